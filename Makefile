@@ -1,0 +1,57 @@
+# Klangkompass: `make run` builds and starts the program, `make test` builds
+# and runs every test headless. Both install the Debian packages they need
+# first when any is missing.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+PREFIX     ?= /usr/local
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+RUN_PACKAGES  = cmake make g++ pkg-config gettext libwxgtk3.2-dev wx3.2-i18n \
+                librtmidi-dev libasound2-dev libfluidsynth-dev fluid-soundfont-gm
+TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xauth xdotool pulseaudio \
+                pulseaudio-utils desktop-file-utils
+
+SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+
+.PHONY: run test build build-asan install deps-run deps-test clean
+
+run: deps-run build
+	./$(BUILD)/bin/klangkompass
+
+test: deps-test build build-asan
+	cd $(BUILD) && NO_AT_BRIDGE=1 $(XVFB) ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && NO_AT_BRIDGE=1 $(XVFB) ctest --output-on-failure -j $(JOBS) -LE e2e
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKOMPAS_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Installs only what is missing, through sudo when not root.
+define install_missing
+	@missing=""; for p in $(1); do \
+	  dpkg-query -W -f='$${db:Status-Abbrev}' $$p 2>/dev/null | grep -q '^ii' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+endef
+
+deps-run:
+	$(call install_missing,$(RUN_PACKAGES))
+
+deps-test:
+	$(call install_missing,$(TEST_PACKAGES))
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,3 @@
+#include "app/myapp.h"
+
+wxIMPLEMENT_APP(MyApp);

@@ -1,0 +1,76 @@
+#include "midi/alsa_ausgaenge.h"
+
+#include <alsa/asoundlib.h>
+#include <rtmidi/RtMidi.h>
+
+namespace kompas {
+namespace alsa_ausgaenge {
+
+namespace {
+
+const char* const client_name = "Klangkompass";
+
+// ALSA's own messages (for instance when there is no /dev/snd/seq) would go
+// to standard error; the program reports failures in its own way.
+void alsa_still(const char*, int, const char*, int, const char*, ...) {}
+
+void rtmidi_still(RtMidiError::Type, const std::string&, void*) {}
+
+std::unique_ptr<RtMidiOut> client() {
+    static const bool still = (snd_lib_error_set_handler(alsa_still), true);
+    (void)still;
+    try {
+        // Only the ALSA back-end: JACK's crashes when no JACK server runs.
+        auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, client_name);
+        out->setErrorCallback(rtmidi_still, nullptr);
+        return out;
+    } catch (const RtMidiError&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> auflisten() {
+    std::vector<std::optional<std::string>> ports;
+    auto out = client();
+    if (!out) {
+        return ports;
+    }
+    const unsigned anzahl = out->getPortCount();
+    for (unsigned i = 0; i < anzahl; ++i) {
+        std::string name = out->getPortName(i);
+        ports.push_back(name.empty() ? std::nullopt : std::optional<std::string>(name));
+    }
+    return ports;
+}
+
+std::unique_ptr<RtMidiOut> oeffnen(int32_t nummer) {
+    if (nummer < 0) {
+        return nullptr;
+    }
+    auto out = client();
+    if (!out || static_cast<unsigned>(nummer) >= out->getPortCount()) {
+        return nullptr;
+    }
+    out->openPort(static_cast<unsigned>(nummer), client_name);
+    if (!out->isPortOpen()) {
+        return nullptr;
+    }
+    return out;
+}
+
+void senden(RtMidiOut& port, uint32_t kurznachricht) {
+    const unsigned char bytes[3] = {
+        static_cast<unsigned char>(kurznachricht & 0xFF),
+        static_cast<unsigned char>((kurznachricht >> 8) & 0xFF),
+        static_cast<unsigned char>((kurznachricht >> 16) & 0xFF),
+    };
+    // A short message is as long as its status byte says.
+    const unsigned status = bytes[0] & 0xF0;
+    const size_t laenge = (status == 0xC0 || status == 0xD0) ? 2 : 3;
+    port.sendMessage(bytes, laenge);
+}
+
+}  // namespace alsa_ausgaenge
+}  // namespace kompas

@@ -1,0 +1,96 @@
+#include "midi/echte_plattform.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "midi/alsa_ausgaenge.h"
+#include "midi/eingebauter_synthesizer.h"
+#include "midi/warten.h"
+
+namespace kompas {
+
+namespace {
+
+class offener_port {
+  public:
+    virtual ~offener_port() = default;
+    virtual void senden(uint32_t nachricht) = 0;
+};
+
+class synth_port : public offener_port {
+  public:
+    explicit synth_port(eingebauter_synthesizer& s) : synth_(s) {}
+    void senden(uint32_t nachricht) override { synth_.nachricht(nachricht); }
+
+  private:
+    eingebauter_synthesizer& synth_;
+};
+
+class alsa_port : public offener_port {
+  public:
+    explicit alsa_port(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {}
+    void senden(uint32_t nachricht) override { alsa_ausgaenge::senden(*out_, nachricht); }
+
+  private:
+    std::unique_ptr<RtMidiOut> out_;
+};
+
+class echt : public midi_plattform {
+  public:
+    bool oeffnen(int32_t geraet, port_handle& port) override {
+        std::unique_ptr<offener_port> offen;
+        if (geraet == -1) {
+            if (synth_.ausgabe_starten()) {
+                offen = std::make_unique<synth_port>(synth_);
+            }
+        } else if (auto out = alsa_ausgaenge::oeffnen(geraet)) {
+            offen = std::make_unique<alsa_port>(std::move(out));
+        }
+        if (!offen) {
+            return false;
+        }
+        port = reinterpret_cast<port_handle>(offen.release());
+        return true;
+    }
+
+    void senden(port_handle port, uint32_t nachricht) override {
+        reinterpret_cast<offener_port*>(port)->senden(nachricht);
+    }
+
+    void schliessen(port_handle port) override { delete reinterpret_cast<offener_port*>(port); }
+
+    void warten(int64_t millisekunden) override { blockierend_warten(millisekunden); }
+
+    void ausgeben(const std::string& text) override {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+
+    std::vector<std::optional<std::string>> ausgabeports() override {
+        return alsa_ausgaenge::auflisten();
+    }
+
+    eingebauter_synthesizer& synth() { return synth_; }
+
+  private:
+    eingebauter_synthesizer synth_;
+};
+
+echt& die_echte() {
+    static echt plattform;
+    return plattform;
+}
+
+}  // namespace
+
+midi_plattform& echte_plattform() {
+    return die_echte();
+}
+
+eingebauter_synthesizer& eingebauter_synth() {
+    return die_echte().synth();
+}
+
+}  // namespace kompas

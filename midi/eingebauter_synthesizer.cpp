@@ -1,0 +1,148 @@
+#include "midi/eingebauter_synthesizer.h"
+
+#include <fluidsynth.h>
+#include <unistd.h>
+
+namespace kompas {
+
+namespace {
+
+// Tried in this order; Debian's default-GM.sf2 names the font the system prefers.
+const char* const soundfonts[] = {
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+};
+
+// The sound server first (also PipeWire's pulse layer), then ALSA directly.
+const char* const audiotreiber[] = {"pulseaudio", "alsa"};
+
+// Frames per audio period: about 12 ms at 44.1 kHz, short enough for a prompt
+// note start and long enough to play without gaps through the sound server.
+constexpr int periodengroesse = 512;
+
+void stumm_schalten() {
+    for (int stufe = FLUID_PANIC; stufe < LAST_LOG_LEVEL; ++stufe) {
+        fluid_set_log_function(stufe, nullptr, nullptr);
+    }
+}
+
+}  // namespace
+
+std::string soundfont_finden() {
+    for (const char* pfad : soundfonts) {
+        if (access(pfad, R_OK) == 0) {
+            return pfad;
+        }
+    }
+    return {};
+}
+
+eingebauter_synthesizer::eingebauter_synthesizer() {
+    stumm_schalten();
+}
+
+eingebauter_synthesizer::~eingebauter_synthesizer() {
+    if (treiber_) {
+        delete_fluid_audio_driver(treiber_);
+    }
+    if (synth_) {
+        delete_fluid_synth(synth_);
+    }
+    if (einstellungen_) {
+        delete_fluid_settings(einstellungen_);
+    }
+}
+
+bool eingebauter_synthesizer::laden() {
+    if (synth_) {
+        return true;
+    }
+    const std::string pfad = soundfont_finden();
+    if (pfad.empty()) {
+        return false;
+    }
+    if (!einstellungen_) {
+        einstellungen_ = new_fluid_settings();
+        if (!einstellungen_) {
+            return false;
+        }
+        // Samples are read when a preset is chosen, not all at load time.
+        fluid_settings_setint(einstellungen_, "synth.dynamic-sample-loading", 1);
+        fluid_settings_setnum(einstellungen_, "synth.gain", 0.5);
+        fluid_settings_setint(einstellungen_, "audio.period-size", periodengroesse);
+        fluid_settings_setint(einstellungen_, "audio.pulseaudio.adjust-latency", 0);
+        fluid_settings_setstr(einstellungen_, "audio.pulseaudio.media-role", "music");
+    }
+    fluid_synth_t* synth = new_fluid_synth(einstellungen_);
+    if (!synth) {
+        return false;
+    }
+    if (fluid_synth_sfload(synth, pfad.c_str(), 1) == FLUID_FAILED) {
+        delete_fluid_synth(synth);
+        return false;
+    }
+    synth_ = synth;
+    soundfont_ = pfad;
+    return true;
+}
+
+bool eingebauter_synthesizer::ausgabe_starten() {
+    if (treiber_) {
+        return true;
+    }
+    if (!laden()) {
+        return false;
+    }
+    for (const char* treiber : audiotreiber) {
+        fluid_settings_setstr(einstellungen_, "audio.driver", treiber);
+        treiber_ = new_fluid_audio_driver(einstellungen_, synth_);
+        if (treiber_) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {
+    if (!synth_) {
+        return;
+    }
+    const int status = kurznachricht & 0xF0;
+    const int kanal = kurznachricht & 0x0F;
+    const int daten1 = (kurznachricht >> 8) & 0x7F;
+    const int daten2 = (kurznachricht >> 16) & 0x7F;
+    switch (status) {
+        case 0x90:
+            // Velocity 0 ends the note, as on any MIDI device.
+            fluid_synth_noteon(synth_, kanal, daten1, daten2);
+            break;
+        case 0x80:
+            fluid_synth_noteoff(synth_, kanal, daten1);
+            break;
+        case 0xB0:
+            fluid_synth_cc(synth_, kanal, daten1, daten2);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(synth_, kanal, daten1);
+            break;
+        default:
+            break;
+    }
+}
+
+void eingebauter_synthesizer::rendern(float* links, float* rechts, int frames) {
+    if (synth_) {
+        fluid_synth_write_float(synth_, frames, links, 0, 1, rechts, 0, 1);
+    }
+}
+
+int eingebauter_synthesizer::abtastrate() const {
+    double rate = 44100.0;
+    if (einstellungen_) {
+        fluid_settings_getnum(einstellungen_, "synth.sample-rate", &rate);
+    }
+    return static_cast<int>(rate);
+}
+
+}  // namespace kompas

@@ -1,0 +1,3 @@
+#include "midi/midigeraet.h"
+
+int32_t midigeraet = -1;

@@ -1,0 +1,20 @@
+#include "midi/warten.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kompas {
+
+void blockierend_warten(int64_t millisekunden) {
+    if (millisekunden <= 0) {
+        return;
+    }
+    using uhr = std::chrono::steady_clock;
+    // An absolute deadline: a sleep woken early by a signal sleeps on to it.
+    const auto ziel = uhr::now() + std::chrono::milliseconds(millisekunden);
+    while (uhr::now() < ziel) {
+        std::this_thread::sleep_until(ziel);
+    }
+}
+
+}  // namespace kompas

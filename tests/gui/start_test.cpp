@@ -1,0 +1,65 @@
+#include <wx/modalhook.h>
+
+#include "app/hauptfenster.h"
+#include "app/myapp.h"
+#include "midi/midigeraet.h"
+#include "tests/gui/wx_test.h"
+
+// Start-up as the program does it, with the program's own application object.
+
+namespace {
+
+class kein_dialog : public wxModalDialogHook {
+  public:
+    int gezeigt = 0;
+
+  protected:
+    int Enter(wxDialog*) override {
+        ++gezeigt;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+kein_dialog waechter;
+
+TEST(start, shows_the_centred_main_window_with_the_default_device_and_no_warning) {
+    // Let everything start-up queued run, including any log box.
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+    }
+    EXPECT_EQ(midigeraet, -1);
+    auto* fenster = dynamic_cast<kompas_hauptfenster*>(wxTheApp->GetTopWindow());
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_TRUE(fenster->IsShown());
+    EXPECT_EQ(fenster->GetId(), 10000);
+    EXPECT_EQ(fenster->GetSize(), wxSize(450, 340));
+    EXPECT_NE(fenster->GetPosition(), wxPoint(50, 50));
+    EXPECT_EQ(fenster->GetTitle(), wxString(wxS("Klangkompass")));
+    EXPECT_EQ(waechter.gezeigt, 0) << "start-up showed a box";
+    EXPECT_NE(wxGetLocale(), nullptr);
+    // Image handlers are registered.
+    EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_PNG), nullptr);
+    EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_JPEG), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    midigeraet = 7;  // start-up must set the default route whatever came before
+    waechter.Register();
+    wxApp::SetInstance(new MyApp);
+    if (!wxEntryStart(argc, argv)) {
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    const int ergebnis = RUN_ALL_TESTS();
+    if (wxTheApp->GetTopWindow()) {
+        wxTheApp->GetTopWindow()->Destroy();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return ergebnis;
+}

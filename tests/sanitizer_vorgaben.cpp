@@ -1,0 +1,31 @@
+// Defaults of the sanitizers for every test program of the sanitizer build.
+
+extern "C" {
+
+// Caches and one-time allocations of the desktop libraries under the toolkit,
+// never freed by design. Leaks of the program's own objects are still reported.
+const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libcairo.so\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libX11.so\n"
+           "leak:libatk\n"
+           "leak:libgdk_pixbuf\n"
+           "leak:libepoxy\n";
+}
+
+const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+
+const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
+}
