@@ -59,3 +59,26 @@ int main(int argc, char** argv) {
     wxEntryCleanup();
     return ergebnis;
 }
+
+std::vector<std::string> sizerbaum(wxSizer* sizer) {
+    std::vector<std::string> zeilen;
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        std::string zeile = std::to_string(item->GetFlag()) + " " +
+                            std::to_string(item->GetBorder()) + " " +
+                            std::to_string(item->GetProportion());
+        if (item->IsSizer()) {
+            auto* box = dynamic_cast<wxBoxSizer*>(item->GetSizer());
+            zeile += box && box->GetOrientation() == wxVERTICAL ? " vertical [" : " horizontal [";
+            zeilen.push_back(zeile);
+            for (const std::string& innen : sizerbaum(item->GetSizer())) {
+                zeilen.push_back("  " + innen);
+            }
+            zeilen.push_back("]");
+        } else if (item->IsWindow()) {
+            zeilen.push_back(
+                zeile + " " +
+                wxString(item->GetWindow()->GetClassInfo()->GetClassName()).utf8_string());
+        }
+    }
+    return zeilen;
+}
