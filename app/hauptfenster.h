@@ -5,7 +5,7 @@
 // The main window: a menu bar over an empty client area. Its commands open
 // the two trainers and the choice of the MIDI output.
 class kompas_hauptfenster : public wxFrame {
-  public:
+public:
     kompas_hauptfenster() = default;
     kompas_hauptfenster(wxWindow* parent, wxWindowID id, const wxString& titel,
                         const wxPoint& position, const wxSize& groesse, long stil);
@@ -14,7 +14,7 @@ class kompas_hauptfenster : public wxFrame {
     void oeffne_akkordtrainer(wxCommandEvent& ereignis);
     void waehle_midigeraet(wxCommandEvent& ereignis);
 
-  private:
+private:
     void menues_erzeugen();
 
     wxDECLARE_DYNAMIC_CLASS(kompas_hauptfenster);

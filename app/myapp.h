@@ -4,9 +4,9 @@
 #include <wx/intl.h>
 
 class MyApp : public wxApp {
-  public:
+public:
     bool OnInit() override;
 
-  private:
+private:
     wxLocale locale_;  // lives as long as the program, so translations stay available
 };

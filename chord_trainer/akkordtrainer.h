@@ -11,7 +11,7 @@ class wxRadioBox;
 // The chord exercise: the user marks chord types, hears a random chord of
 // them, optionally inverted, and names its type and inversion.
 class akkordtrainer : public wxDialog {
-  public:
+public:
     akkordtrainer() = default;
     akkordtrainer(wxWindow* parent, wxWindowID id, const wxString& titel, const wxPoint& position,
                   const wxSize& groesse, long stil);
@@ -27,7 +27,7 @@ class akkordtrainer : public wxDialog {
     int32_t aktueller_akkordtyp() const { return akkordtyp; }
     int32_t aktuelle_umkehrung() const { return umkehrung; }
 
-  private:
+private:
     void erzeuge_steuerelemente();
     void akkord_vorspielen(int spielart);
 

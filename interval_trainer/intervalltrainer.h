@@ -10,7 +10,7 @@ class wxRadioBox;
 // The interval exercise: the user marks intervals, hears a random one of
 // them and names it with one of seventeen answer buttons.
 class Intervalltrainer : public wxDialog {
-  public:
+public:
     Intervalltrainer() = default;
     Intervalltrainer(wxWindow* parent, wxWindowID id, const wxString& titel,
                      const wxPoint& position, const wxSize& groesse, long stil);
@@ -25,7 +25,7 @@ class Intervalltrainer : public wxDialog {
     int32_t intervall() const { return aktuelles_intervall; }
     int32_t startton() const { return anfangston; }
 
-  private:
+private:
     void erzeuge_steuerelemente();
     void intervall_vorspielen(int spielart);
 

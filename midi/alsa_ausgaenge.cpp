@@ -1,7 +1,8 @@
 #include "midi/alsa_ausgaenge.h"
 
-#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
+
+#include <iostream>
 
 namespace kompas {
 namespace alsa_ausgaenge {
@@ -10,15 +11,15 @@ namespace {
 
 const char* const client_name = "Klangkompass";
 
-// ALSA's own messages (for instance when there is no /dev/snd/seq) would go
-// to standard error; the program reports failures in its own way.
-void alsa_still(const char*, int, const char*, int, const char*, ...) {}
-
 void rtmidi_still(RtMidiError::Type, const std::string&, void*) {}
 
 std::unique_ptr<RtMidiOut> client() {
-    static const bool still = (snd_lib_error_set_handler(alsa_still), true);
-    (void)still;
+    // Until its error callback is set, RtMidi writes its failures (no
+    // sequencer, say) to std::cerr before it throws; those go nowhere.
+    struct cerr_still {
+        std::streambuf* alt = std::cerr.rdbuf(nullptr);
+        ~cerr_still() { std::cerr.rdbuf(alt); }
+    } still;
     try {
         // Only the ALSA back-end: JACK's crashes when no JACK server runs.
         auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, client_name);

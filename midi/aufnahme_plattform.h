@@ -25,7 +25,7 @@ struct ereignis {
 // real time it sleeps as the real platform does and stamps events with the
 // steady clock.
 class aufnahme_plattform : public midi_plattform {
-  public:
+public:
     enum class uhrzeit { virtuell, echt };
     explicit aufnahme_plattform(uhrzeit u = uhrzeit::virtuell);
 
@@ -52,7 +52,7 @@ class aufnahme_plattform : public midi_plattform {
     // Ports opened and not yet closed.
     int offene_ports() const { return offene_; }
 
-  private:
+private:
     void merken(ereignis e);
 
     uhrzeit uhrzeit_;

@@ -1,5 +1,6 @@
 #include "midi/echte_plattform.h"
 
+#include <alsa/asoundlib.h>
 #include <rtmidi/RtMidi.h>
 
 #include <cstdio>
@@ -14,31 +15,38 @@ namespace kompas {
 namespace {
 
 class offener_port {
-  public:
+public:
     virtual ~offener_port() = default;
     virtual void senden(uint32_t nachricht) = 0;
 };
 
 class synth_port : public offener_port {
-  public:
+public:
     explicit synth_port(eingebauter_synthesizer& s) : synth_(s) {}
     void senden(uint32_t nachricht) override { synth_.nachricht(nachricht); }
 
-  private:
+private:
     eingebauter_synthesizer& synth_;
 };
 
 class alsa_port : public offener_port {
-  public:
+public:
     explicit alsa_port(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {}
     void senden(uint32_t nachricht) override { alsa_ausgaenge::senden(*out_, nachricht); }
 
-  private:
+private:
     std::unique_ptr<RtMidiOut> out_;
 };
 
+// ALSA's own messages (no /dev/snd/seq, no sound card) would go to standard
+// error, from the sequencer and from the synthesizer's ALSA output alike; the
+// program reports a failed opening in its own way.
+void alsa_still(const char*, int, const char*, int, const char*, ...) {}
+
 class echt : public midi_plattform {
-  public:
+public:
+    echt() { snd_lib_error_set_handler(alsa_still); }
+
     bool oeffnen(int32_t geraet, port_handle& port) override {
         std::unique_ptr<offener_port> offen;
         if (geraet == -1) {
@@ -74,7 +82,7 @@ class echt : public midi_plattform {
 
     eingebauter_synthesizer& synth() { return synth_; }
 
-  private:
+private:
     eingebauter_synthesizer synth_;
 };
 

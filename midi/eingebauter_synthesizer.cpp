@@ -69,7 +69,8 @@ bool eingebauter_synthesizer::laden() {
         }
         // Samples are read when a preset is chosen, not all at load time.
         fluid_settings_setint(einstellungen_, "synth.dynamic-sample-loading", 1);
-        fluid_settings_setnum(einstellungen_, "synth.gain", 0.5);
+        // Loud enough to hear well; a four-note chord stays clear of clipping.
+        fluid_settings_setnum(einstellungen_, "synth.gain", 0.8);
         fluid_settings_setint(einstellungen_, "audio.period-size", periodengroesse);
         fluid_settings_setint(einstellungen_, "audio.pulseaudio.adjust-latency", 0);
         fluid_settings_setstr(einstellungen_, "audio.pulseaudio.media-role", "music");

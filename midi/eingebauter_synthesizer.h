@@ -12,7 +12,7 @@ namespace kompas {
 // A General MIDI piano in the program itself: the default route (device -1),
 // so that every phrase sounds on a desktop without any MIDI setup.
 class eingebauter_synthesizer {
-  public:
+public:
     eingebauter_synthesizer();
     ~eingebauter_synthesizer();
     eingebauter_synthesizer(const eingebauter_synthesizer&) = delete;
@@ -35,7 +35,7 @@ class eingebauter_synthesizer {
     int abtastrate() const;
     const std::string& soundfont() const { return soundfont_; }
 
-  private:
+private:
     _fluid_hashtable_t* einstellungen_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     _fluid_audio_driver_t* treiber_ = nullptr;

@@ -13,7 +13,7 @@ using port_handle = std::uintptr_t;
 // output ports, blocking waits and standard output. The program uses the real
 // platform; tests switch the process to a recording one.
 class midi_plattform {
-  public:
+public:
     virtual ~midi_plattform() = default;
 
     // Device -1 is the default route, 0, 1, 2 ... index the list of

@@ -11,7 +11,7 @@ const char* const oeffnungsfehler = "Error opening the default MIDI Out device!\
 // One phrase on an open port. The port is closed when the phrase goes out of
 // scope, after the caller has sent every note end.
 class phrase {
-  public:
+public:
     explicit phrase(int32_t zeiteinheit)
         : plattform_(kompas::plattform()), zeiteinheit_(zeiteinheit) {
         offen_ = plattform_.oeffnen(midigeraet, port_);
@@ -53,7 +53,7 @@ class phrase {
         plattform_.warten(ms > 0 ? ms : 0);
     }
 
-  private:
+private:
     kompas::midi_plattform& plattform_;
     int32_t zeiteinheit_;
     kompas::port_handle port_ = 0;

@@ -8,7 +8,7 @@
 // Every operation opens the port, sends and waits, ends every note it started,
 // closes the port and only then returns.
 class midispieler {
-  public:
+public:
     midispieler() = default;
 
     void setze_zeiteinheit(int32_t millisekunden) { zeiteinheit = millisekunden; }
@@ -29,7 +29,7 @@ class midispieler {
     void spiele_akkord(int32_t grundton, int32_t dauer, int32_t akkordtyp, int32_t umkehrung,
                        int32_t spielart);
 
-  private:
+private:
     enum class reihenfolge { vorwaerts, rueckwaerts };
     void nacheinander(const tonfolge& folge, reihenfolge starts);
 

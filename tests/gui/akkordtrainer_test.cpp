@@ -14,7 +14,7 @@ const char* const akkordtypen[11] = {
     "Moll m. gr. 7"};
 
 class akkordtrainer_test : public trainer_test<akkordtrainer> {
-  protected:
+protected:
     akkordtrainer* neuer_dialog() override {
         return new akkordtrainer(hauptfenster, ID_AKKORDTRAINER, wxS("Akkorde Erkennen"),
                                  wxDefaultPosition, wxSize(400, 300), fensterstil);

@@ -14,7 +14,7 @@ const wchar_t* const frage = L"Geben Sie die Midi-Device-Nummer ein, -1 für MID
 const wchar_t* const titel = L"Device festlegen:";
 
 class geraetewahl_test : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         kompas::plattform_setzen(&aufnahme);
         midigeraet = -1;

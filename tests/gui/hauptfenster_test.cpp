@@ -9,7 +9,7 @@
 namespace {
 
 class hauptfenster_test : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         // As start-up creates it: at (50, 50), which centring replaces.
         fenster = new kompas_hauptfenster(nullptr, ID_HAUPTFENSTER, wxS("Klangkompass"),

@@ -8,7 +8,7 @@
 namespace {
 
 class intervalltrainer_test : public trainer_test<Intervalltrainer> {
-  protected:
+protected:
     Intervalltrainer* neuer_dialog() override {
         return new Intervalltrainer(hauptfenster, ID_INTERVALLTRAINER, wxS("Intervalltrainer"),
                                     wxDefaultPosition, wxSize(400, 300), fensterstil);

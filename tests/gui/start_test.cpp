@@ -10,10 +10,10 @@
 namespace {
 
 class kein_dialog : public wxModalDialogHook {
-  public:
+public:
     int gezeigt = 0;
 
-  protected:
+protected:
     int Enter(wxDialog*) override {
         ++gezeigt;
         return wxID_CANCEL;

@@ -11,7 +11,7 @@
 // with a clock the test sets: `sekunde` is what seeds the generator.
 template <class Dialog>
 class trainer_test : public ::testing::Test {
-  protected:
+protected:
     static inline std::time_t sekunde = 1'000'000;
     static std::time_t test_uhr() { return sekunde; }
 

@@ -18,11 +18,11 @@ inline void PrintTo(const wxString& text, std::ostream* os) {
 // expectation fails the test instead of stopping at a toolkit assertion, and
 // a box that no expectation takes is cancelled instead of waiting for a user.
 class gtest_dialog_hook : public wxTestingModalHook {
-  public:
+public:
     gtest_dialog_hook(const char* datei, int zeile, const char* funktion)
         : wxTestingModalHook(datei, zeile, funktion) {}
 
-  protected:
+protected:
     int Enter(wxDialog* dialog) override {
         const int ergebnis = wxTestingModalHook::Enter(dialog);
         return ergebnis == wxID_NONE ? wxID_CANCEL : ergebnis;
@@ -35,10 +35,10 @@ class gtest_dialog_hook : public wxTestingModalHook {
 // A message box as the program shows its results: exactly this text, the
 // toolkit's default caption, one OK button, centred, no parent.
 class erwarte_meldung : public wxExpectModalBase<wxMessageDialog, erwarte_meldung> {
-  public:
+public:
     explicit erwarte_meldung(const wxString& text) : text_(text) {}
 
-  protected:
+protected:
     int OnInvoked(wxMessageDialog* box) const override {
         EXPECT_EQ(box->GetMessage(), text_);
         EXPECT_EQ(box->GetCaption(), wxString(wxASCII_STR(wxMessageBoxCaptionStr)));
@@ -53,19 +53,19 @@ class erwarte_meldung : public wxExpectModalBase<wxMessageDialog, erwarte_meldun
         return wxS("message box \"") + text_ + wxS("\"");
     }
 
-  private:
+private:
     wxString text_;
 };
 
 // The text entry dialog: checks its message and caption, then types `eingabe`
 // and confirms, or cancels when `abbrechen` is set.
 class erwarte_eingabe : public wxExpectModalBase<wxTextEntryDialog, erwarte_eingabe> {
-  public:
+public:
     erwarte_eingabe(const wxString& nachricht, const wxString& titel, const wxString& eingabe,
                     bool abbrechen = false)
         : nachricht_(nachricht), titel_(titel), eingabe_(eingabe), abbrechen_(abbrechen) {}
 
-  protected:
+protected:
     int OnInvoked(wxTextEntryDialog* dialog) const override {
         EXPECT_EQ(dialog->GetTitle(), titel_);
         wxString text;
@@ -87,7 +87,7 @@ class erwarte_eingabe : public wxExpectModalBase<wxTextEntryDialog, erwarte_eing
         return wxS("text entry \"") + titel_ + wxS("\"");
     }
 
-  private:
+private:
     wxString nachricht_, titel_, eingabe_;
     bool abbrechen_;
 };
@@ -96,16 +96,16 @@ class erwarte_eingabe : public wxExpectModalBase<wxTextEntryDialog, erwarte_eing
 // at it before the modal run returns `wxID_OK`.
 template <class Dialog>
 class erwarte_dialog : public wxExpectModalBase<Dialog, erwarte_dialog<Dialog>> {
-  public:
+public:
     explicit erwarte_dialog(std::function<void(Dialog*)> pruefen) : pruefen_(std::move(pruefen)) {}
 
-  protected:
+protected:
     int OnInvoked(Dialog* dialog) const override {
         pruefen_(dialog);
         return wxID_OK;
     }
 
-  private:
+private:
     std::function<void(Dialog*)> pruefen_;
 };
 

@@ -21,7 +21,7 @@ namespace {
 // Outside wxTEST_DIALOG no modal box may appear: it fails the test and is
 // cancelled, so a stray box never waits for a user who is not there.
 class kein_unerwarteter_dialog : public wxModalDialogHook {
-  protected:
+protected:
     int Enter(wxDialog* dialog) override {
         wxString was = dialog->GetTitle();
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
@@ -34,7 +34,7 @@ class kein_unerwarteter_dialog : public wxModalDialogHook {
 };
 
 class test_app : public wxApp {
-  public:
+public:
     bool OnInit() override { return true; }
 };
 

@@ -6,7 +6,7 @@
 namespace {
 
 class akkord_test : public mit_aufnahme {
-  protected:
+protected:
     // The keys started, in the order they were started.
     std::vector<int> gestartet() const {
         std::vector<int> tasten;

@@ -9,7 +9,7 @@
 // Switches the process to a recording platform with two ports for the time
 // of a test, and restores the default device afterwards.
 class mit_aufnahme : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         aufnahme.ports_setzen({std::string("A"), std::string("B")});
         kompas::plattform_setzen(&aufnahme);

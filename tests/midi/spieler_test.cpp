@@ -10,7 +10,7 @@ namespace {
 using kompas::ereignis;
 
 class spieler_test : public mit_aufnahme {
-  protected:
+protected:
     midispieler spieler;
 };
 

@@ -1,0 +1,209 @@
+#include "tests/audio/klanganalyse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <fstream>
+
+namespace klanganalyse {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+double hann(size_t i, size_t n) {
+    return 0.5 - 0.5 * std::cos(2 * pi * i / (n - 1));
+}
+
+void fft(std::vector<std::complex<double>>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) {
+            j ^= bit;
+        }
+        j ^= bit;
+        if (i < j) {
+            std::swap(a[i], a[j]);
+        }
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2 * pi / len);
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> wk = 1;
+            for (size_t k = 0; k < len / 2; ++k) {
+                const auto u = a[i + k], v = a[i + k + len / 2] * wk;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                wk *= w;
+            }
+        }
+    }
+}
+
+// Energy at one frequency over [anfang, anfang + n), Hann-windowed (Goertzel).
+double energie(const signal& s, size_t anfang, size_t n, double f) {
+    const double k = 2 * std::cos(2 * pi * f / s.rate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < n && anfang + i < s.proben.size(); ++i) {
+        const double s0 = s.proben[anfang + i] * hann(i, n) + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+}  // namespace
+
+signal lies_s16(const std::string& pfad, int rate, int kanaele) {
+    signal s;
+    s.rate = rate;
+    std::ifstream datei(pfad, std::ios::binary);
+    std::vector<int16_t> rahmen(static_cast<size_t>(kanaele));
+    while (datei.read(reinterpret_cast<char*>(rahmen.data()),
+                      static_cast<std::streamsize>(rahmen.size() * sizeof(int16_t)))) {
+        double summe = 0;
+        for (int16_t probe : rahmen) {
+            summe += probe;
+        }
+        s.proben.push_back(static_cast<float>(summe / kanaele / 32768.0));
+    }
+    return s;
+}
+
+double frequenz(double t) {
+    return 440.0 * std::pow(2.0, (t - 69) / 12);
+}
+
+double taste(double f) {
+    return 69 + 12 * std::log2(f / 440.0);
+}
+
+double spektraler_grundton(const signal& s, double von, double laenge, double fmin, double fmax) {
+    const size_t anfang = std::min(s.index(von), s.proben.size());
+    const size_t n = std::min(s.index(laenge), s.proben.size() - anfang);
+    if (n < 16) {
+        return 0;
+    }
+    size_t groesse = 1;
+    while (groesse < 4 * n) {
+        groesse <<= 1;  // zero-padded for a finer grid
+    }
+    std::vector<std::complex<double>> puffer(groesse);
+    for (size_t i = 0; i < n; ++i) {
+        puffer[i] = s.proben[anfang + i] * hann(i, n);
+    }
+    fft(puffer);
+    const double bin = static_cast<double>(s.rate) / groesse;
+    const size_t k_min = std::max<size_t>(2, static_cast<size_t>(fmin / bin));
+    const size_t k_max = std::min(groesse / 2 - 2, static_cast<size_t>(fmax / bin));
+    std::vector<double> betrag(k_max + 2);
+    double groesster = 0;
+    for (size_t k = k_min - 1; k <= k_max + 1; ++k) {
+        betrag[k] = std::abs(puffer[k]);
+        if (k >= k_min && k <= k_max) {
+            groesster = std::max(groesster, betrag[k]);
+        }
+    }
+    if (groesster <= 0) {
+        return 0;
+    }
+    // A fundamental has harmonics: a low peak without any (a piano's
+    // soundboard thump) is not taken for the pitch.
+    const auto hat_obertoene = [&](size_t k) {
+        for (size_t h = 2; h <= 4; ++h) {
+            const size_t mitte = h * k, rand = std::max<size_t>(1, mitte / 50);
+            for (size_t j = mitte - rand; j <= mitte + rand && j < groesse / 2; ++j) {
+                if (std::abs(puffer[j]) >= groesster / 20) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    for (size_t k = k_min; k <= k_max; ++k) {
+        if (betrag[k] >= groesster / 10 && betrag[k] >= betrag[k - 1] &&
+            betrag[k] > betrag[k + 1] && (betrag[k] == groesster || hat_obertoene(k))) {
+            const double a = std::log(betrag[k - 1] + 1e-12), b = std::log(betrag[k]),
+                         c = std::log(betrag[k + 1] + 1e-12);
+            const double nenner = a - 2 * b + c;
+            return (k + (nenner != 0 ? 0.5 * (a - c) / nenner : 0)) * bin;
+        }
+    }
+    return 0;
+}
+
+double pegel(const signal& s, double von, double laenge) {
+    const size_t anfang = std::min(s.index(von), s.proben.size());
+    const size_t ende = std::min(anfang + s.index(laenge), s.proben.size());
+    double summe = 0;
+    for (size_t i = anfang; i < ende; ++i) {
+        summe += static_cast<double>(s.proben[i]) * s.proben[i];
+    }
+    return ende > anfang ? std::sqrt(summe / (ende - anfang)) : 0;
+}
+
+std::vector<double> einsaetze(const signal& s, double abstand) {
+    const size_t n = 1024, schritt = 256;
+    std::vector<double> fluss;
+    std::vector<double> vorher(n / 2, 0.0);
+    std::vector<std::complex<double>> puffer(n);
+    for (size_t anfang = 0; anfang + n <= s.proben.size(); anfang += schritt) {
+        for (size_t i = 0; i < n; ++i) {
+            puffer[i] = s.proben[anfang + i] * hann(i, n);
+        }
+        fft(puffer);
+        double summe = 0;
+        for (size_t k = 1; k < n / 2; ++k) {
+            const double betrag = std::log1p(1000 * std::abs(puffer[k]));
+            summe += std::max(0.0, betrag - vorher[k]);
+            vorher[k] = betrag;
+        }
+        fluss.push_back(summe);
+    }
+    if (fluss.empty()) {
+        return {};
+    }
+    // A peak well above the typical flux, the largest within `abstand`.
+    std::vector<double> sortiert = fluss;
+    std::sort(sortiert.begin(), sortiert.end());
+    const double schwelle = std::max(sortiert[sortiert.size() / 2] * 4, sortiert.back() * 0.2);
+    const double rahmen_dauer = static_cast<double>(schritt) / s.rate;
+    const size_t umkreis = static_cast<size_t>(abstand / rahmen_dauer);
+    std::vector<double> zeiten;
+    for (size_t i = 1; i < fluss.size(); ++i) {
+        if (fluss[i] < schwelle) {
+            continue;
+        }
+        const size_t a = i > umkreis ? i - umkreis : 0, b = std::min(fluss.size(), i + umkreis + 1);
+        if (*std::max_element(fluss.begin() + a, fluss.begin() + b) > fluss[i]) {
+            continue;
+        }
+        // The frame's middle, where the new energy enters.
+        zeiten.push_back((i * schritt + n / 2.0) / s.rate);
+    }
+    return zeiten;
+}
+
+int neue_taste(const signal& s, double zeit, double laenge, int von, int bis) {
+    const size_t n = s.index(laenge);
+    const size_t nachher = s.index(zeit + 0.05);
+    const double vorher_zeit = std::max(0.0, zeit - 0.05 - laenge);
+    const size_t vorher = s.index(vorher_zeit);
+    std::vector<double> gewinn;
+    for (int t = von; t <= bis; ++t) {
+        const double f = frequenz(t);
+        gewinn.push_back(std::sqrt(energie(s, nachher, n, f)) -
+                         std::sqrt(energie(s, vorher, n, f)));
+    }
+    const double groesster = *std::max_element(gewinn.begin(), gewinn.end());
+    for (int t = von; t <= bis; ++t) {
+        if (gewinn[t - von] >= groesster / 3) {
+            return t;
+        }
+    }
+    return -1;
+}
+
+}  // namespace klanganalyse

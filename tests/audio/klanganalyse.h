@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Listening to recorded or rendered audio: pitches, note onsets and levels.
+namespace klanganalyse {
+
+struct signal {
+    std::vector<float> proben;  // mono, -1 to 1
+    int rate = 44100;
+
+    size_t index(double sekunden) const { return static_cast<size_t>(sekunden * rate); }
+    double sekunden() const { return static_cast<double>(proben.size()) / rate; }
+};
+
+// Raw signed 16-bit little-endian audio, channels averaged.
+signal lies_s16(const std::string& pfad, int rate, int kanaele);
+
+double frequenz(double taste);  // equal temperament, key 69 = 440 Hz
+double taste(double frequenz);
+
+// The fundamental frequency of [von, von + laenge) from its spectrum: the
+// lowest clear peak (a tenth of the strongest at least) between fmin and
+// fmax, refined between bins; 0 when there is no sound.
+double spektraler_grundton(const signal& s, double von, double laenge, double fmin = 50,
+                           double fmax = 2000);
+
+// Root mean square level of [von, von + laenge).
+double pegel(const signal& s, double von, double laenge);
+
+// Times in seconds where new notes begin (spectral flux), at least
+// `abstand` seconds apart.
+std::vector<double> einsaetze(const signal& s, double abstand = 0.3);
+
+// The key whose fundamental gained most from the stretch before `zeit` to the
+// stretch after it: the lowest key whose gain is at least a third of the
+// largest, so that a new note's octaves and harmonics are not taken for it.
+int neue_taste(const signal& s, double zeit, double laenge = 0.5, int von = 30, int bis = 110);
+
+}  // namespace klanganalyse

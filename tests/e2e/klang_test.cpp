@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "midi/midigeraet.h"
+#include "midi/midispieler.h"
+#include "tests/audio/klanganalyse.h"
+#include "tests/e2e/tonserver.h"
+
+// The real platform plays device -1, the built-in piano, into a private sound
+// server; what arrives there is recorded and listened to.
+
+namespace {
+
+TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
+    const std::string ordner = std::string(E2E_ARBEITSORDNER) + "/klang";
+    tonserver server(ordner);
+    ASSERT_TRUE(server.bereit()) << "the private sound server did not start";
+    setenv("PULSE_SERVER", server.adresse().c_str(), 1);
+    const std::string datei = ordner + "/aufnahme.raw";
+    ASSERT_TRUE(server.aufnahme_starten(datei));
+
+    midigeraet = -1;
+    midispieler spieler;
+    spieler.setze_zeiteinheit(5);  // half a second per note
+    // Ascending A3, E4, C#5: each enters half a second after the one before,
+    // all three end together a second after the last.
+    spieler.spiele_aufsteigend({{57, 100}, {64, 100}, {73, 100}});
+    warte_bis(0.6, [] { return false; });
+    server.aufnahme_beenden();
+
+    const klanganalyse::signal klang = klanganalyse::lies_s16(datei, 44100, 1);
+    std::vector<double> einsaetze;
+    for (double e : klanganalyse::einsaetze(klang)) {
+        if (klanganalyse::pegel(klang, e, 0.1) > 0.005) {  // a note, not the release
+            einsaetze.push_back(e);
+        }
+    }
+    ASSERT_EQ(einsaetze.size(), 3u) << "expected three notes entering";
+    EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);
+    EXPECT_NEAR(einsaetze[2] - einsaetze[1], 0.5, 0.04);
+    EXPECT_NEAR(klanganalyse::spektraler_grundton(klang, einsaetze[0] + 0.05, 0.4), 220.0, 2.2);
+    EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[1], 0.4), 64);
+    EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[2], 0.4), 73);
+
+    // The chord sounds a second after the last entry, then all notes end.
+    const double ende = einsaetze[0] + 2.0;
+    const double klingend = klanganalyse::pegel(klang, ende - 0.2, 0.1);
+    EXPECT_GT(klingend, 0.003);
+    EXPECT_LT(klanganalyse::pegel(klang, ende + 0.4, 0.1), klingend / 5)
+        << "the notes did not end with the phrase";
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "midi/midi_plattform.h"
+#include "midi/midigeraet.h"
+#include "midi/midispieler.h"
+
+// The real platform on a machine with no MIDI sequencer, no sound card and
+// no sound server (the test runs with an empty ALSA configuration and a sound
+// server address that leads nowhere): every opening fails with the player's
+// one line on standard output, the port list is empty, and nothing reaches
+// standard error.
+
+namespace {
+
+// Catches what the process writes to one of its file descriptors.
+class mitschnitt {
+public:
+    explicit mitschnitt(int fd) : fd_(fd), datei_(std::tmpfile()) {
+        std::fflush(nullptr);
+        alt_ = dup(fd_);
+        dup2(fileno(datei_), fd_);
+    }
+    ~mitschnitt() { std::fclose(datei_); }
+    std::string beenden() {
+        std::fflush(nullptr);
+        dup2(alt_, fd_);
+        close(alt_);
+        std::rewind(datei_);
+        std::string text;
+        char puffer[1024];
+        size_t n;
+        while ((n = std::fread(puffer, 1, sizeof puffer, datei_)) > 0) {
+            text.append(puffer, n);
+        }
+        return text;
+    }
+
+private:
+    int fd_;
+    std::FILE* datei_;
+    int alt_ = -1;
+};
+
+TEST(ohne_geraete, no_ports_and_every_opening_fails_quietly) {
+    mitschnitt aus(1), fehler(2);
+    const auto ports = kompas::plattform().ausgabeports();
+    midispieler spieler;
+    for (int geraet : {-1, 0, 3, -2}) {
+        midigeraet = geraet;
+        spieler.spiele_aufsteigend({{60, 100}, {64, 100}});
+    }
+    midigeraet = -1;
+    spieler.spiele_einzeln({{60, 100}, {64, 100}});
+    midigeraet = -1;
+    const std::string ausgabe = aus.beenden();
+    const std::string fehlertext = fehler.beenden();
+
+    EXPECT_TRUE(ports.empty());
+    std::string erwartet;
+    for (int i = 0; i < 6; ++i) {
+        erwartet += "Error opening the default MIDI Out device!\r\n";
+    }
+    EXPECT_EQ(ausgabe, erwartet);
+    EXPECT_EQ(fehlertext, "");
+}
+
+}  // namespace
