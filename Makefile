@@ -9,7 +9,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES  = cmake make g++ pkg-config gettext libwxgtk3.2-dev wx3.2-i18n \
                 librtmidi-dev libasound2-dev libfluidsynth-dev fluid-soundfont-gm
-TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xauth xdotool pulseaudio \
+TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xauth xdotool x11-utils pulseaudio \
                 pulseaudio-utils desktop-file-utils
 
 SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)

@@ -83,6 +83,18 @@ bool akkordtrainer::Create(wxWindow* parent, wxWindowID id, const wxString& tite
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, titel, position, groesse, stil, wxASCII_STR(wxDialogNameStr));
     erzeuge_steuerelemente();
+    // The keyboard starts at the first control, whatever the window system
+    // would pick by position.
+    akkordauswahl->SetFocus();
+    // Escape leaves the trainer as its close box does; the dialog has no
+    // button that would take Escape otherwise.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& taste) {
+        if (taste.GetKeyCode() == WXK_ESCAPE) {
+            Close();
+        } else {
+            taste.Skip();
+        }
+    });
     GetSizer()->Fit(this);
     GetSizer()->SetSizeHints(this);
     Centre(wxBOTH);

@@ -108,6 +108,9 @@ bool Intervalltrainer::Create(wxWindow* parent, wxWindowID id, const wxString& t
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, titel, position, groesse, stil, wxASCII_STR(wxDialogNameStr));
     erzeuge_steuerelemente();
+    // The keyboard starts at the first control, whatever the window system
+    // would pick by position.
+    intervallauswahl->SetFocus();
     GetSizer()->Fit(this);
     GetSizer()->SetSizeHints(this);
     Centre(wxBOTH);

@@ -309,3 +309,19 @@ TEST_F(akkordtrainer_test, without_inversions_only_root_position_is_right) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(akkordtrainer_test, escape_closes_the_trainer_like_its_close_box) {
+    dialog->Show();
+    wxKeyEvent andere(wxEVT_CHAR_HOOK);
+    andere.m_keyCode = 'A';
+    dialog->ProcessWindowEvent(andere);
+    EXPECT_TRUE(dialog->IsShown());
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    dialog->ProcessWindowEvent(escape);
+    EXPECT_FALSE(dialog->IsShown());
+}
+
+}  // namespace

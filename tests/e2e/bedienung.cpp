@@ -1,0 +1,117 @@
+#include "tests/e2e/bedienung.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> zeilen(const std::string& text) {
+    std::vector<std::string> ergebnis;
+    std::istringstream ein(text);
+    for (std::string z; std::getline(ein, z);) {
+        if (!z.empty()) {
+            ergebnis.push_back(z);
+        }
+    }
+    return ergebnis;
+}
+
+std::string fenster_mit_titel(const std::string& titel) {
+    const auto ids =
+        zeilen(ausfuehren("xdotool search --onlyvisible --name '^" + titel + "$' 2>/dev/null"));
+    return ids.empty() ? std::string() : ids.back();
+}
+
+}  // namespace
+
+bedienung::bedienung(const std::string& name)
+    : ordner_(std::string(E2E_ARBEITSORDNER) + "/" + name) {
+    server_ = std::make_unique<tonserver>(ordner_);
+    if (!server_->bereit() || !server_->aufnahme_starten(ordner_ + "/aufnahme.raw")) {
+        return;
+    }
+    programm_ = std::make_unique<prozess>(std::vector<std::string>{KLANGKOMPASS},
+                                          server_->umgebung(), ordner_ + "/ausgabe.txt");
+    bereit_ = warte_bis(15, [this] { return sichtbar("Klangkompass"); });
+}
+
+bedienung::~bedienung() {
+    beenden();
+}
+
+void bedienung::tasten(const std::vector<std::string>& folge) {
+    for (const std::string& t : folge) {
+        ausfuehren("xdotool key " + t);
+        pause(0.15);
+    }
+}
+
+void bedienung::taste(const std::string& name, int mal) {
+    tasten(std::vector<std::string>(static_cast<size_t>(mal), name));
+}
+
+bool bedienung::sichtbar(const std::string& titel) {
+    return !fenster_mit_titel(titel).empty();
+}
+
+bool bedienung::fokussiere(const std::string& titel, double sekunden) {
+    std::string id;
+    if (!warte_bis(sekunden, [&] { return !(id = fenster_mit_titel(titel)).empty(); })) {
+        return false;
+    }
+    return fokussiere_fenster(id);
+}
+
+bool bedienung::fokussiere_fenster(const std::string& id) {
+    ausfuehren("xdotool windowfocus --sync " + id);
+    pause(0.3);
+    return true;
+}
+
+std::vector<std::string> bedienung::meldungsfenster() {
+    std::vector<std::string> boxen;
+    for (const std::string& id :
+         zeilen(ausfuehren("xdotool search --onlyvisible --name '' 2>/dev/null"))) {
+        const std::string art = ausfuehren("xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null");
+        const std::string name = ausfuehren("xdotool getwindowname " + id + " 2>/dev/null");
+        if (art.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos &&
+            name.find_first_not_of("\n") == std::string::npos) {
+            boxen.push_back(id);
+        }
+    }
+    return boxen;
+}
+
+void bedienung::pause(double sekunden) {
+    warte_bis(sekunden, [] { return false; });
+}
+
+klanganalyse::signal bedienung::beenden() {
+    if (programm_) {
+        programm_->beenden(SIGTERM);
+        programm_.reset();
+    }
+    if (!server_) {
+        return {};
+    }
+    server_->aufnahme_beenden();
+    server_.reset();
+    return klanganalyse::lies_s16(ordner_ + "/aufnahme.raw", 44100, 1);
+}
+
+std::string bedienung::ausgabe() const {
+    std::ifstream datei(ordner_ + "/ausgabe.txt");
+    return std::string(std::istreambuf_iterator<char>(datei), {});
+}
+
+std::vector<double> noteneinsaetze(const klanganalyse::signal& klang) {
+    std::vector<double> einsaetze;
+    for (double e : klanganalyse::einsaetze(klang)) {
+        if (klanganalyse::pegel(klang, e, 0.1) > 0.005) {
+            einsaetze.push_back(e);
+        }
+    }
+    return einsaetze;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/audio/klanganalyse.h"
+#include "tests/e2e/prozess.h"
+#include "tests/e2e/tonserver.h"
+
+// The real program under the test's X display, driven from the keyboard
+// with xdotool, its built-in piano recorded at a private sound server.
+class bedienung {
+public:
+    explicit bedienung(const std::string& name);
+    ~bedienung();
+
+    // True once the sound server runs, its recording flows and the main
+    // window is on the screen.
+    bool bereit() const { return bereit_; }
+
+    // Presses keys (xdotool names: "F10", "Tab", "space", "Down" ...) in the
+    // focused window, a little apart as a fast typist would.
+    void tasten(const std::vector<std::string>& folge);
+    void taste(const std::string& name, int mal = 1);
+    // Gives the keyboard to the visible window of that title (a desktop's
+    // window manager does this by itself; under Xvfb there is none).
+    bool fokussiere(const std::string& titel, double sekunden = 10);
+    bool sichtbar(const std::string& titel);
+    // The visible message boxes: dialog windows without a title.
+    std::vector<std::string> meldungsfenster();
+    bool fokussiere_fenster(const std::string& id);
+    void pause(double sekunden);
+
+    // Ends the program and the recording; returns the recorded sound.
+    klanganalyse::signal beenden();
+    std::string ausgabe() const;  // the program's standard output
+
+private:
+    std::string ordner_;
+    std::unique_ptr<tonserver> server_;
+    std::unique_ptr<prozess> programm_;
+    bool bereit_ = false;
+};
+
+// The note onsets of a recording, ignoring those that are only a release.
+std::vector<double> noteneinsaetze(const klanganalyse::signal& klang);
