@@ -9,20 +9,26 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES  = cmake make g++ pkg-config gettext libwxgtk3.2-dev wx3.2-i18n \
                 librtmidi-dev libasound2-dev libfluidsynth-dev fluid-soundfont-gm
-TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xauth xdotool x11-utils pulseaudio \
-                pulseaudio-utils desktop-file-utils
+TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev libpulse-dev libx11-dev xvfb xauth xdotool \
+                x11-utils pulseaudio pulseaudio-utils desktop-file-utils
 
 SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
-.PHONY: run test build build-asan install deps-run deps-test clean
+.PHONY: run test bench build build-asan install deps-run deps-test clean
 
-run: deps-run build
+run: deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target klangkompass kataloge
 	./$(BUILD)/bin/klangkompass
 
 test: deps-test build build-asan
 	cd $(BUILD) && NO_AT_BRIDGE=1 $(XVFB) ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && NO_AT_BRIDGE=1 $(XVFB) ctest --output-on-failure -j $(JOBS) -LE e2e
+
+# Every performance figure with its target, as one table.
+bench: deps-test build
+	NO_AT_BRIDGE=1 $(XVFB) ./bench/bericht.sh $(BUILD)/bench
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)

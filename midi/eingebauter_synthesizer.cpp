@@ -71,6 +71,8 @@ bool eingebauter_synthesizer::laden() {
         fluid_settings_setint(einstellungen_, "synth.dynamic-sample-loading", 1);
         // Loud enough to hear well; a four-note chord stays clear of clipping.
         fluid_settings_setnum(einstellungen_, "synth.gain", 0.8);
+        // A chord and the release of the one before need a few dozen voices.
+        fluid_settings_setint(einstellungen_, "synth.polyphony", 64);
         fluid_settings_setint(einstellungen_, "audio.period-size", periodengroesse);
         fluid_settings_setint(einstellungen_, "audio.pulseaudio.adjust-latency", 0);
         fluid_settings_setstr(einstellungen_, "audio.pulseaudio.media-role", "music");
@@ -79,9 +81,15 @@ bool eingebauter_synthesizer::laden() {
     if (!synth) {
         return false;
     }
-    if (fluid_synth_sfload(synth, pfad.c_str(), 1) == FLUID_FAILED) {
+    const int sfont = fluid_synth_sfload(synth, pfad.c_str(), 1);
+    if (sfont == FLUID_FAILED) {
         delete_fluid_synth(synth);
         return false;
+    }
+    // The piano on every channel, the percussion channel included: only the
+    // piano's samples stay in memory.
+    for (int kanal = 0; kanal < fluid_synth_count_midi_channels(synth); ++kanal) {
+        fluid_synth_program_select(synth, kanal, sfont, 0, 0);
     }
     synth_ = synth;
     soundfont_ = pfad;

@@ -186,6 +186,28 @@ std::vector<double> einsaetze(const signal& s, double abstand) {
     return zeiten;
 }
 
+int luecken(const signal& s, double mindestens) {
+    const size_t kuerzeste = std::max<size_t>(1, s.index(mindestens));
+    int anzahl = 0;
+    size_t lauf = 0;
+    for (size_t i = 0; i <= s.proben.size(); ++i) {
+        if (i < s.proben.size() && s.proben[i] == 0.0f) {
+            ++lauf;
+            continue;
+        }
+        if (lauf >= kuerzeste) {
+            const double anfang = static_cast<double>(i - lauf) / s.rate;
+            const double ende = static_cast<double>(i) / s.rate;
+            // Sound on both sides: a gap, not the silence before or after a phrase.
+            if (pegel(s, anfang - 0.03, 0.03) > 0.002 && pegel(s, ende, 0.03) > 0.002) {
+                ++anzahl;
+            }
+        }
+        lauf = 0;
+    }
+    return anzahl;
+}
+
 int neue_taste(const signal& s, double zeit, double laenge, int von, int bis) {
     const size_t n = s.index(laenge);
     const size_t nachher = s.index(zeit + 0.05);

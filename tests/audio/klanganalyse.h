@@ -34,6 +34,10 @@ double pegel(const signal& s, double von, double laenge);
 // `abstand` seconds apart.
 std::vector<double> einsaetze(const signal& s, double abstand = 0.3);
 
+// Dropouts: runs of at least `mindestens` seconds of exact silence amid
+// sound, as a starved audio output leaves them.
+int luecken(const signal& s, double mindestens = 0.001);
+
 // The key whose fundamental gained most from the stretch before `zeit` to the
 // stretch after it: the lowest key whose gain is at least a third of the
 // largest, so that a new note's octaves and harmonics are not taken for it.

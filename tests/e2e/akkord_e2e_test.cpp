@@ -40,6 +40,7 @@ TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
 
     const klanganalyse::signal klang = b.beenden();
     EXPECT_EQ(b.ausgabe(), "");
+    EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
     const std::vector<double> einsaetze = noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 4u) << "expected four notes entering";
     for (size_t i = 1; i < 4; ++i) {

@@ -35,6 +35,7 @@ public:
     // Ends the program and the recording; returns the recorded sound.
     klanganalyse::signal beenden();
     std::string ausgabe() const;  // the program's standard output
+    pid_t pid() const { return programm_ ? programm_->pid() : -1; }
 
 private:
     std::string ordner_;

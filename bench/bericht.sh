@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs every measurement and prints one table of the figures with their
+# targets, and the machine they were taken on. Needs an X display.
+set -eu
+bench=${1:-build/bench}
+zeilen=$(mktemp)
+trap 'rm -f "$zeilen"' EXIT
+for programm in timing sound programm; do
+    echo "== $programm" >&2
+    "$bench/$programm" | tee /dev/stderr | grep '^|' >> "$zeilen"
+done
+echo
+echo "Measured on $(date -u +%Y-%m-%d): $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/^Mem:/{print $2}') GiB"
+echo
+echo "| What | Measured | Target |"
+echo "|---|---|---|"
+cat "$zeilen"

@@ -1,0 +1,210 @@
+// The built-in piano as a user meets it: how long a button press takes to
+// its first note message (the first phrase of a run loads the synthesizer
+// and its sound font), and how long a note message takes to sound at the
+// sound server. Runs a private sound server; needs an X display.
+
+#include <pulse/simple.h>
+#include <stdlib.h>
+#include <wx/listbox.h>
+#include <wx/wx.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "bench/messende_plattform.h"
+#include "interval_trainer/intervalltrainer.h"
+#include "midi/echte_plattform.h"
+#include "midi/eingebauter_synthesizer.h"
+#include "midi/midi_nachricht.h"
+#include "midi/midispieler.h"
+#include "tests/e2e/tonserver.h"
+
+namespace {
+
+using uhr = std::chrono::steady_clock;
+
+double median(std::vector<double> werte) {
+    std::sort(werte.begin(), werte.end());
+    return werte.empty() ? 0 : werte[werte.size() / 2];
+}
+
+// Records the sink's monitor with its own clock: every block of samples is
+// stamped with the moment its last sample was taken at the server.
+class mithoerer {
+public:
+    explicit mithoerer(const std::string& server) {
+        const pa_sample_spec art{PA_SAMPLE_S16LE, rate, 1};
+        pa_buffer_attr puffer;
+        puffer.maxlength = static_cast<uint32_t>(-1);
+        puffer.tlength = puffer.prebuf = puffer.minreq = static_cast<uint32_t>(-1);
+        puffer.fragsize = block * 2;
+        int fehler = 0;
+        strom_ = pa_simple_new(server.c_str(), "bench", PA_STREAM_RECORD, "hoerer.monitor",
+                               "messen", &art, nullptr, &puffer, &fehler);
+        if (strom_) {
+            faden_ = std::thread([this] { lauschen(); });
+        }
+    }
+    ~mithoerer() {
+        aus_ = true;
+        if (faden_.joinable()) {
+            faden_.join();
+        }
+        if (strom_) {
+            pa_simple_free(strom_);
+        }
+    }
+    bool laeuft() const { return strom_ && bloecke_ > 20; }
+
+    // When the first sample louder than `schwelle` after `ab` was taken.
+    bool erster_klang(uhr::time_point ab, double schwelle, uhr::time_point& wann) {
+        std::lock_guard<std::mutex> sperre(mutex_);
+        for (size_t i = 0; i < proben_.size(); ++i) {
+            if (zeiten_[i] >= ab - std::chrono::milliseconds(50) &&
+                std::abs(proben_[i]) > schwelle) {
+                wann = zeiten_[i];
+                return true;
+            }
+        }
+        return false;
+    }
+    void vergessen() {
+        std::lock_guard<std::mutex> sperre(mutex_);
+        proben_.clear();
+        zeiten_.clear();
+    }
+
+private:
+    static constexpr uint32_t rate = 44100;
+    static constexpr uint32_t block = 128;
+
+    void lauschen() {
+        int16_t daten[block];
+        while (!aus_) {
+            int fehler = 0;
+            if (pa_simple_read(strom_, daten, sizeof daten, &fehler) < 0) {
+                return;
+            }
+            const auto jetzt = uhr::now();
+            const pa_usec_t verzug = pa_simple_get_latency(strom_, &fehler);
+            const auto letzte = jetzt - std::chrono::microseconds(verzug);
+            std::lock_guard<std::mutex> sperre(mutex_);
+            for (uint32_t i = 0; i < block; ++i) {
+                const auto vor = std::chrono::microseconds((block - 1 - i) * 1'000'000LL / rate);
+                proben_.push_back(daten[i] / 32768.0f);
+                zeiten_.push_back(letzte - vor);
+            }
+            ++bloecke_;
+        }
+    }
+
+    pa_simple* strom_ = nullptr;
+    std::thread faden_;
+    std::atomic<bool> aus_{false};
+    std::atomic<int> bloecke_{0};
+    std::mutex mutex_;
+    std::vector<float> proben_;
+    std::vector<uhr::time_point> zeiten_;
+};
+
+class bench_app : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// Presses "Nächstes Intervall!" with "Prime" marked and returns the time to
+// the first note message of the phrase.
+double druck_bis_zur_ersten_nachricht(Intervalltrainer& trainer, messende_plattform& mess) {
+    mess.nachrichten.clear();
+    wxCommandEvent druck(wxEVT_BUTTON, 10019);
+    druck.SetEventObject(trainer.FindWindow(10019));
+    const auto vorher = uhr::now();
+    trainer.FindWindow(10019)->ProcessWindowEvent(druck);
+    return mess.nachrichten.empty() ? -1 : millisekunden(mess.nachrichten.front().wann - vorher);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string ordner = std::string(BENCH_ARBEITSORDNER) + "/sound";
+    tonserver server(ordner);
+    if (!server.bereit()) {
+        std::fprintf(stderr, "the private sound server did not start\n");
+        return 1;
+    }
+    setenv("PULSE_SERVER", server.adresse().c_str(), 1);
+    mithoerer ohr(server.adresse());
+
+    wxApp::SetInstance(new bench_app);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "no X display\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    messende_plattform mess(kompas::echte_plattform());
+    kompas::plattform_setzen(&mess);
+
+    auto* fenster = new wxFrame(nullptr, wxID_ANY, wxS("bench"));
+    auto* trainer = new Intervalltrainer(fenster, 10002, wxS("Intervalltrainer"), wxDefaultPosition,
+                                         wxSize(400, 300), wxDEFAULT_DIALOG_STYLE);
+    dynamic_cast<wxListBox*>(trainer->FindWindow(10001))->SetSelection(0);
+    dynamic_cast<wxRadioBox*>(trainer->FindWindow(10026))->SetSelection(2);  // one second
+
+    const double erste = druck_bis_zur_ersten_nachricht(*trainer, mess);
+    std::vector<double> spaetere;
+    for (int i = 0; i < 20; ++i) {
+        spaetere.push_back(druck_bis_zur_ersten_nachricht(*trainer, mess));
+    }
+    std::printf("sound font: %s\n", kompas::eingebauter_synth().soundfont().c_str());
+    std::printf("press -> first note message, first phrase: %.2f ms\n", erste);
+    std::printf("press -> first note message, later phrases: median %.3f ms, largest %.3f ms\n",
+                median(spaetere), *std::max_element(spaetere.begin(), spaetere.end()));
+
+    // Note message to sound at the server: single notes, each after silence.
+    std::vector<double> verzug;
+    if (warte_bis(10, [&] { return ohr.laeuft(); })) {
+        midispieler spieler;
+        for (int i = 0; i < 20; ++i) {
+            ohr.vergessen();
+            mess.nachrichten.clear();
+            spieler.spiele_ton({60 + i % 12, 30});
+            warte_bis(1.5, [] { return false; });  // let the release and the reverb fade
+            uhr::time_point klang;
+            if (!mess.nachrichten.empty() &&
+                ohr.erster_klang(mess.nachrichten.front().wann, 0.003, klang)) {
+                verzug.push_back(millisekunden(klang - mess.nachrichten.front().wann));
+            }
+        }
+    }
+    if (!verzug.empty()) {
+        std::printf(
+            "note message -> sound at the sound server: median %.1f ms, range %.1f to %.1f ms "
+            "(%zu notes)\n",
+            median(verzug), *std::min_element(verzug.begin(), verzug.end()),
+            *std::max_element(verzug.begin(), verzug.end()), verzug.size());
+    } else {
+        std::printf("note message -> sound at the sound server: not measured (no recording)\n");
+    }
+
+    std::printf("| button press to first note message, warm | %.3f ms (median) | under 1 ms |\n",
+                median(spaetere));
+    std::printf(
+        "| button press to first note message, first phrase (sound font load included) | "
+        "%.1f ms | under 150 ms |\n",
+        erste);
+    std::printf(
+        "| button press to sound arriving at the sound server | %.1f ms (median) | under 30 ms "
+        "median |\n",
+        median(verzug) + median(spaetere));
+
+    kompas::plattform_setzen(nullptr);
+    trainer->Destroy();
+    fenster->Destroy();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
