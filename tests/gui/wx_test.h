@@ -33,7 +33,9 @@ protected:
 #define wxTEST_DIALOG_HOOK_CLASS gtest_dialog_hook
 
 // A message box as the program shows its results: exactly this text, the
-// toolkit's default caption, one OK button, centred, no parent.
+// toolkit's default caption, one OK button, centred. (The program passes no
+// parent; the toolkit itself then places the box over the application's
+// shown main window, so that is not checked here.)
 class erwarte_meldung : public wxExpectModalBase<wxMessageDialog, erwarte_meldung> {
 public:
     explicit erwarte_meldung(const wxString& text) : text_(text) {}
@@ -46,7 +48,6 @@ protected:
         EXPECT_TRUE(stil & wxOK) << "no OK button";
         EXPECT_FALSE(stil & (wxCANCEL | wxYES_NO)) << "more buttons than OK";
         EXPECT_TRUE(stil & wxCENTRE) << "not centred";
-        EXPECT_EQ(box->GetParent(), nullptr);
         return wxID_OK;
     }
     wxString GetDefaultDescription() const override {
@@ -76,7 +77,6 @@ protected:
         }
         EXPECT_EQ(text, nachricht_);
         EXPECT_EQ(dialog->GetValue(), wxString()) << "the entry should start empty";
-        EXPECT_EQ(dialog->GetParent(), nullptr);
         if (abbrechen_) {
             return wxID_CANCEL;
         }

@@ -1,0 +1,263 @@
+#include <wx/modalhook.h>
+#include <wx/stdpaths.h>
+
+#include "app/hauptfenster.h"
+#include "app/myapp.h"
+#include "chord_trainer/akkordtrainer.h"
+#include "interval_trainer/intervalltrainer.h"
+#include "tests/gui/wx_test.h"
+
+// Start-up with the program's own application object, as if it were
+// installed at the test's prefix, in the language of the test's environment
+// (SPRACHE: "en" expects the English catalog, "de" the German literals;
+// KNOEPFE: the language of the toolkit's stock labels).
+
+namespace {
+
+std::vector<std::string> beschriftungen(wxWindow* fenster) {
+    std::vector<std::string> texte;
+    if (auto* frame = dynamic_cast<wxFrame*>(fenster)) {
+        texte.push_back(frame->GetTitle().utf8_string());
+        for (size_t m = 0; m < frame->GetMenuBar()->GetMenuCount(); ++m) {
+            texte.push_back(frame->GetMenuBar()->GetMenuLabelText(m).utf8_string());
+            for (wxMenuItem* item : frame->GetMenuBar()->GetMenu(m)->GetMenuItems()) {
+                texte.push_back(item->GetItemLabelText().utf8_string());
+            }
+        }
+        return texte;
+    }
+    texte.push_back(fenster->GetLabel().utf8_string());
+    for (wxWindow* kind : fenster->GetChildren()) {
+        if (auto* liste = dynamic_cast<wxListBox*>(kind)) {
+            for (unsigned i = 0; i < liste->GetCount(); ++i) {
+                texte.push_back(liste->GetString(i).utf8_string());
+            }
+        } else if (auto* box = dynamic_cast<wxRadioBox*>(kind)) {
+            texte.push_back(box->GetLabel().utf8_string());
+            for (unsigned i = 0; i < box->GetCount(); ++i) {
+                texte.push_back(box->GetString(i).utf8_string());
+            }
+        } else if (!kind->GetLabel().empty()) {
+            texte.push_back(kind->GetLabel().utf8_string());
+        }
+    }
+    return texte;
+}
+
+using texte = std::vector<std::string>;
+
+const texte hauptfenster_de = {"Klangkompass", "Datei",         "Training",          "Intervalle",
+                               "Akkorde",      "Einstellungen", "MIDI-Einstellungen"};
+const texte hauptfenster_en = {"Klangkompass", "File",     "Practice",     "Intervals",
+                               "Chords",       "Settings", "MIDI Settings"};
+
+const texte intervalle_de = {"Intervalltrainer",
+                             "Prime",
+                             "kl. Sekunde",
+                             "gr. Sekune",
+                             "kl. Terz",
+                             "gr. Terz",
+                             "Quarte",
+                             "Tritonus",
+                             "Quinte",
+                             "kl. Sexte",
+                             "gr. Sexte",
+                             "kl. Septime",
+                             "gr. Septime",
+                             "Oktave",
+                             "kl. None",
+                             "gr. None",
+                             "kl. Dezime",
+                             "gr. Dezime",
+                             "Anfangston von:",
+                             "Bis:",
+                             "Nächstes Intervall!",
+                             "Wiederholen",
+                             "Vorspielen:",
+                             "Aufsteigend",
+                             "Absteigend",
+                             "Gleichzeitig",
+                             "Gemischt",
+                             "Prime",
+                             "kl. Sekunde",
+                             "gr. Sekunde",
+                             "kl. Terz",
+                             "gr. Terz",
+                             "reine Quarte",
+                             "Tritonus",
+                             "Quinte",
+                             "kl. Sexte",
+                             "gr. Sexte",
+                             "kl. Septime",
+                             "gr. Septime",
+                             "Oktave",
+                             "kl. None",
+                             "gr. None",
+                             "kl. Dezime",
+                             "gr. Dezime",
+                             "&OK"};
+const texte intervalle_en = {"Interval Trainer", "Unison",     "Minor 2nd",
+                             "Major 2nd",        "Minor 3rd",  "Major 3rd",
+                             "Fourth",           "Tritone",    "Fifth",
+                             "Minor 6th",        "Major 6th",  "Minor 7th",
+                             "Major 7th",        "Octave",     "Minor 9th",
+                             "Major 9th",        "Minor 10th", "Major 10th",
+                             "Start note from:", "To:",        "Next interval!",
+                             "Repeat",           "Play:",      "Ascending",
+                             "Descending",       "Together",   "Mixed",
+                             "Unison",           "Minor 2nd",  "Major 2nd",
+                             "Minor 3rd",        "Major 3rd",  "Perfect 4th",
+                             "Tritone",          "Fifth",      "Minor 6th",
+                             "Major 6th",        "Minor 7th",  "Major 7th",
+                             "Octave",           "Minor 9th",  "Major 9th",
+                             "Minor 10th",       "Major 10th", "&OK"};
+
+const texte akkorde_de = {"Akkorde Erkennen",
+                          "Auswahl:",
+                          "Dur",
+                          "Moll",
+                          "Übermäßig",
+                          "Vermindert",
+                          "Dominantsept",
+                          "Moll m. kl. 7",
+                          "Dur m. gr. 7",
+                          "Halbverminderter",
+                          "Vollverminderter",
+                          "Überm. Septakk.",
+                          "Moll m. gr. 7",
+                          "Umkehrungen zulassen",
+                          "Vorspielen:",
+                          "Aufsteigend",
+                          "Absteigend",
+                          "Gleichzeitig",
+                          "Gemischt",
+                          "Nächster Akkord",
+                          "Wiederholen",
+                          "Dur",
+                          "Moll",
+                          "Übermäßig",
+                          "Vermindert",
+                          "Dominantsept",
+                          "Moll m. kl. 7",
+                          "Dur m. gr. 7",
+                          "Halbverminderter",
+                          "Vollverminderter",
+                          "Überm. Septakk.",
+                          "Moll m. gr. 7",
+                          "Stellung:",
+                          "Grundstellung",
+                          "Erste Umk.",
+                          "Zweite Umk.",
+                          "Dritte Umk",
+                          "Prüfen!"};
+const texte akkorde_en = {"Recognise Chords",
+                          "Selection:",
+                          "Major",
+                          "Minor",
+                          "Augmented",
+                          "Diminished",
+                          "Dominant 7th",
+                          "Minor 7th chord",
+                          "Major 7th chord",
+                          "Half-diminished",
+                          "Diminished 7th",
+                          "Augmented maj. 7th",
+                          "Minor-major 7th",
+                          "Allow inversions",
+                          "Play:",
+                          "Ascending",
+                          "Descending",
+                          "Together",
+                          "Mixed",
+                          "Next chord",
+                          "Repeat",
+                          "Major",
+                          "Minor",
+                          "Augmented",
+                          "Diminished",
+                          "Dominant 7th",
+                          "Minor 7th chord",
+                          "Major 7th chord",
+                          "Half-diminished",
+                          "Diminished 7th",
+                          "Augmented maj. 7th",
+                          "Minor-major 7th",
+                          "Position:",
+                          "Root position",
+                          "First inv.",
+                          "Second inv.",
+                          "Third inv.",
+                          "Check!"};
+
+bool englisch() {
+    return std::string(std::getenv("SPRACHE")) == "en";
+}
+
+// The number entry's buttons carry the toolkit's own stock labels, which
+// follow the desktop's language through the toolkit's catalog.
+class erwarte_knoepfe : public wxExpectModalBase<wxTextEntryDialog, erwarte_knoepfe> {
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override {
+        wxWindow* abbrechen = dialog->FindWindow(wxID_CANCEL);
+        EXPECT_NE(abbrechen, nullptr);
+        if (abbrechen) {
+            EXPECT_EQ(wxStripMenuCodes(abbrechen->GetLabel()),
+                      wxString(std::string(std::getenv("KNOEPFE")) == "en" ? wxS("Cancel")
+                                                                           : wxS("Abbrechen")));
+        }
+        return wxID_CANCEL;
+    }
+};
+
+TEST(sprache, main_window_and_trainers_speak_the_desktops_language) {
+    auto* fenster = dynamic_cast<kompas_hauptfenster*>(wxTheApp->GetTopWindow());
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_EQ(beschriftungen(fenster), englisch() ? hauptfenster_en : hauptfenster_de);
+
+    wxCommandEvent intervalle(wxEVT_MENU, 10018);
+    wxTEST_DIALOG(fenster->ProcessWindowEvent(intervalle),
+                  erwarte_dialog<Intervalltrainer>([](Intervalltrainer* d) {
+                      EXPECT_EQ(beschriftungen(d), englisch() ? intervalle_en : intervalle_de);
+                  }));
+    wxCommandEvent akkorde(wxEVT_MENU, 10043);
+    wxTEST_DIALOG(fenster->ProcessWindowEvent(akkorde),
+                  erwarte_dialog<akkordtrainer>([](akkordtrainer* d) {
+                      EXPECT_EQ(beschriftungen(d), englisch() ? akkorde_en : akkorde_de);
+                  }));
+}
+
+TEST(sprache, verdicts_and_the_device_choice_are_never_translated) {
+    auto* fenster = dynamic_cast<kompas_hauptfenster*>(wxTheApp->GetTopWindow());
+    ASSERT_NE(fenster, nullptr);
+    Intervalltrainer trainer(fenster, 10002, wxS("Intervalltrainer"), wxDefaultPosition,
+                             wxSize(400, 300), wxDEFAULT_DIALOG_STYLE);
+    wxTEST_DIALOG(druecke(&trainer, 10004), erwarte_meldung(wxS("Richtig!")));
+    wxCommandEvent menue(wxEVT_MENU, 10025);
+    wxTEST_DIALOG(fenster->ProcessWindowEvent(menue), erwarte_meldung(wxString()),
+                  erwarte_eingabe(L"Geben Sie die Midi-Device-Nummer ein, -1 für MIDI-Mapper!",
+                                  L"Device festlegen:", wxS(""), true));
+    wxTEST_DIALOG(fenster->ProcessWindowEvent(menue), erwarte_meldung(wxString()),
+                  erwarte_knoepfe());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    wxApp::SetInstance(new MyApp);
+    if (!wxEntryStart(argc, argv)) {
+        return 1;
+    }
+    // As if the program ran from <prefix>/bin: the toolkit looks for its
+    // catalogs in <prefix>/share/locale.
+    wxStandardPaths::Get().SetInstallPrefix(wxString::FromUTF8(INSTALL_PREFIX));
+    wxTheApp->CallOnInit();
+    const int ergebnis = RUN_ALL_TESTS();
+    wxTheApp->GetTopWindow()->Destroy();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return ergebnis;
+}
