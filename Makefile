@@ -7,7 +7,7 @@ ASAN_BUILD ?= build-asan
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-RUN_PACKAGES  = cmake make g++ pkg-config gettext libwxgtk3.2-dev wx3.2-i18n \
+RUN_PACKAGES  = cmake make g++ pkg-config gettext libwxgtk3.2-dev wx3.2-i18n librsvg2-common \
                 librtmidi-dev libasound2-dev libfluidsynth-dev fluid-soundfont-gm
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev libpulse-dev libx11-dev xvfb xauth xdotool \
                 x11-utils pulseaudio pulseaudio-utils desktop-file-utils
@@ -15,7 +15,7 @@ TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev libpulse-dev libx11-dev xvfb xauth 
 SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
-.PHONY: run test bench build build-asan install deps-run deps-test clean
+.PHONY: run test bench screenshots build build-asan install deps-run deps-test clean
 
 run: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
@@ -29,6 +29,13 @@ test: deps-test build build-asan
 # Every performance figure with its target, as one table.
 bench: deps-test build
 	NO_AT_BRIDGE=1 $(XVFB) ./bench/bericht.sh $(BUILD)/bench
+
+# The README's pictures, taken under Xvfb.
+screenshots: deps-test
+	$(call install_missing,imagemagick)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target klangkompass kataloge
+	$(XVFB) ./docs/screenshots.sh $(BUILD)/bin/klangkompass docs
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)

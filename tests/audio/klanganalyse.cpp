@@ -219,13 +219,19 @@ int neue_taste(const signal& s, double zeit, double laenge, int von, int bis) {
         gewinn.push_back(std::sqrt(energie(s, nachher, n, f)) -
                          std::sqrt(energie(s, vorher, n, f)));
     }
-    const double groesster = *std::max_element(gewinn.begin(), gewinn.end());
-    for (int t = von; t <= bis; ++t) {
-        if (gewinn[t - von] >= groesster / 3) {
-            return t;
+    // The largest gain may sit on a harmonic of the new note (its octave,
+    // twelfth, double octave or the major third above that): then the
+    // fundamental below it has gained clearly too.
+    const auto groesster = std::max_element(gewinn.begin(), gewinn.end());
+    const int spitze = von + static_cast<int>(groesster - gewinn.begin());
+    int taste = spitze;
+    for (int abstand : {12, 19, 24, 28}) {
+        const int grund = spitze - abstand;
+        if (grund >= von && gewinn[grund - von] >= *groesster / 3) {
+            taste = grund;
         }
     }
-    return -1;
+    return taste;
 }
 
 }  // namespace klanganalyse

@@ -38,9 +38,9 @@ std::vector<double> einsaetze(const signal& s, double abstand = 0.3);
 // sound, as a starved audio output leaves them.
 int luecken(const signal& s, double mindestens = 0.001);
 
-// The key whose fundamental gained most from the stretch before `zeit` to the
-// stretch after it: the lowest key whose gain is at least a third of the
-// largest, so that a new note's octaves and harmonics are not taken for it.
+// The key of the note that entered at `zeit`: the key whose fundamental
+// gained most from the stretch before to the stretch after, or the
+// fundamental below it when that gain sits on one of its harmonics.
 int neue_taste(const signal& s, double zeit, double laenge = 0.5, int von = 30, int bis = 110);
 
 }  // namespace klanganalyse

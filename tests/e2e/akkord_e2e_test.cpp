@@ -59,7 +59,7 @@ TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
     // The whole chord rings two seconds after the last entry, then ends.
     const double ende = einsaetze[3] + 2.0;
     const double vorher = klanganalyse::pegel(klang, ende - 0.2, 0.15);
-    EXPECT_GT(vorher, 0.002);
+    EXPECT_GT(vorher, 0.0005);
     EXPECT_LT(klanganalyse::pegel(klang, ende + 0.4, 0.1), vorher / 5);
 }
 

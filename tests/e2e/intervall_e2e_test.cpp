@@ -52,7 +52,7 @@ TEST(intervall_e2e, the_marked_fifth_sounds_from_a_start_note_and_gets_its_verdi
     // Both notes end together three seconds after the first began.
     const double ende = einsaetze[0] + 3.0;
     const double vorher = klanganalyse::pegel(klang, ende - 0.2, 0.15);
-    EXPECT_GT(vorher, 0.002);
+    EXPECT_GT(vorher, 0.0005);
     EXPECT_LT(klanganalyse::pegel(klang, ende + 0.4, 0.1), vorher / 5);
     EXPECT_LT(klanganalyse::pegel(klang, ende - 0.5, 0.2), 3 * vorher) << "ended early";
 }

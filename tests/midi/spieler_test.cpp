@@ -1,5 +1,4 @@
 #include <climits>
-#include <map>
 #include <random>
 
 #include "midi/midispieler.h"
@@ -204,22 +203,7 @@ TEST_F(spieler_test, every_phrase_ends_every_note_it_started) {
                     spieler.spiele_ton(folge.front());
                 break;
         }
-        std::map<uint32_t, int> klingend;
-        for (const ereignis& e : aufnahme.ereignisse()) {
-            if (e.was == ereignis::art::senden) {
-                ASSERT_EQ(e.nachricht & 0xFF0080FFu, 0x90u) << std::hex << e.nachricht;
-                const uint32_t staerke = e.nachricht >> 16;
-                ASSERT_TRUE(staerke == 0 || staerke == 127);
-                klingend[(e.nachricht >> 8) & 0xFF] += staerke ? 1 : -1;
-            }
-            if (e.was == ereignis::art::warten) {
-                ASSERT_GE(e.millisekunden, 0);
-            }
-        }
-        for (const auto& [key, offen] : klingend) {
-            EXPECT_EQ(offen, 0) << "key " << key << " in round " << runde;
-        }
-        ASSERT_EQ(aufnahme.offene_ports(), 0);
+        ASSERT_EQ(phrasenfehler(aufnahme), "") << "round " << runde;
     }
 }
 

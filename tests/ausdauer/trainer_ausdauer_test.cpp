@@ -1,0 +1,106 @@
+#include <fstream>
+
+#include "app/hauptfenster.h"
+#include "app/kennungen.h"
+#include "chord_trainer/akkordtrainer.h"
+#include "interval_trainer/intervalltrainer.h"
+#include "midi/aufnahme_plattform.h"
+#include "midi/midigeraet.h"
+#include "tests/gui/wx_test.h"
+#include "tests/midi/aufnahme.h"
+
+// A long practice session: each trainer opened and closed two hundred times
+// from the menu, a hundred phrases played. Nothing may pile up: the sanitizer
+// build reports any leak at exit, and resident memory stays within a small
+// bound (measured where no sanitizer keeps freed memory aside).
+
+namespace {
+
+long rss_kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string zeile; std::getline(status, zeile);) {
+        if (zeile.rfind("VmRSS:", 0) == 0) {
+            return std::stol(zeile.substr(6));
+        }
+    }
+    return -1;
+}
+
+class ausdauer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        aufnahme.ports_setzen({std::string("A")});
+        kompas::plattform_setzen(&aufnahme);
+        fenster = new kompas_hauptfenster(nullptr, ID_HAUPTFENSTER, wxS("Klangkompass"),
+                                          wxPoint(50, 50), wxSize(450, 340), fensterstil);
+    }
+    void TearDown() override {
+        fenster->Destroy();
+        kompas::plattform_setzen(nullptr);
+    }
+
+    // One opening from the menu; plays a phrase in it when `spielen` is set.
+    void oeffne_intervalle(bool spielen) {
+        wxCommandEvent menue(wxEVT_MENU, ID_MENU_INTERVALLE);
+        wxTEST_DIALOG(fenster->ProcessWindowEvent(menue),
+                      erwarte_dialog<Intervalltrainer>([spielen](Intervalltrainer* d) {
+                          if (spielen) {
+                              dynamic_cast<wxListBox*>(d->FindWindow(10001))->SetSelection(7);
+                              druecke(d, 10019);
+                          }
+                      }));
+    }
+    void oeffne_akkorde(bool spielen) {
+        wxCommandEvent menue(wxEVT_MENU, ID_MENU_AKKORDE);
+        wxTEST_DIALOG(fenster->ProcessWindowEvent(menue),
+                      erwarte_dialog<akkordtrainer>([spielen](akkordtrainer* d) {
+                          if (spielen) {
+                              dynamic_cast<wxListBox*>(d->FindWindow(10001))->SetSelection(4);
+                              druecke(d, 10038);
+                          }
+                      }));
+    }
+    void runde(int i) {
+        oeffne_intervalle(i % 4 == 0);
+        oeffne_akkorde(i % 4 == 2);
+        wxTheApp->ProcessPendingEvents();
+    }
+
+    kompas::aufnahme_plattform aufnahme;
+    kompas_hauptfenster* fenster = nullptr;
+};
+
+TEST_F(ausdauer, two_hundred_openings_of_each_trainer_and_a_hundred_phrases) {
+    for (int i = 0; i < 20; ++i) {  // caches of the toolkit fill up first
+        runde(i);
+    }
+    aufnahme.leeren();
+    const long vorher = rss_kib();
+    for (int i = 0; i < 200; ++i) {
+        runde(i);
+    }
+    const long nachher = rss_kib();
+
+    int phrasen = 0;
+    for (const auto& e : aufnahme.ereignisse()) {
+        phrasen += e.was == kompas::ereignis::art::oeffnen;
+    }
+    EXPECT_EQ(phrasen, 100);
+    EXPECT_EQ(phrasenfehler(aufnahme), "");
+#if defined(__SANITIZE_ADDRESS__)
+    std::printf("resident memory %ld -> %ld KiB (the sanitizer keeps freed memory aside)\n", vorher,
+                nachher);
+#else
+    // The toolkit itself keeps a few KiB for every resizable dialog fitted
+    // to its sizer (about 8 KiB for a trainer, measured with the toolkit
+    // alone); a dialog or phrase that the program failed to free would cost
+    // far more.
+    const double je_oeffnung = (nachher - vorher) / 400.0;
+    std::printf("resident memory %ld -> %ld KiB: %.1f KiB per opening\n", vorher, nachher,
+                je_oeffnung);
+    EXPECT_LT(je_oeffnung, 16.0) << "resident memory grew from " << vorher << " to " << nachher
+                                 << " KiB";
+#endif
+}
+
+}  // namespace
