@@ -3,9 +3,9 @@
 #include <wx/menu.h>
 
 #include "app/kennungen.h"
-#include "app/uebersetzung.h"
 #include "chord_trainer/akkordtrainer.h"
 #include "interval_trainer/intervalltrainer.h"
+#include "ui/uebersetzung.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(kompas_hauptfenster, wxFrame);
 

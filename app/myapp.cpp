@@ -8,8 +8,8 @@
 
 #include "app/hauptfenster.h"
 #include "app/kennungen.h"
-#include "app/uebersetzung.h"
 #include "midi/midigeraet.h"
+#include "ui/uebersetzung.h"
 
 namespace {
 

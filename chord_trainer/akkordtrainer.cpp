@@ -9,13 +9,13 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include <algorithm>
 #include <vector>
 
-#include "app/uebersetzung.h"
 #include "midi/akkordtabelle.h"
 #include "midi/midispieler.h"
 #include "midi/zufall.h"
+#include "ui/dialog_hilfen.h"
+#include "ui/uebersetzung.h"
 
 namespace {
 
@@ -83,9 +83,6 @@ bool akkordtrainer::Create(wxWindow* parent, wxWindowID id, const wxString& tite
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, titel, position, groesse, stil, wxASCII_STR(wxDialogNameStr));
     erzeuge_steuerelemente();
-    // The keyboard starts at the first control, whatever the window system
-    // would pick by position.
-    akkordauswahl->SetFocus();
     // Escape leaves the trainer as its close box does; the dialog has no
     // button that would take Escape otherwise.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& taste) {
@@ -95,9 +92,7 @@ bool akkordtrainer::Create(wxWindow* parent, wxWindowID id, const wxString& tite
             taste.Skip();
         }
     });
-    GetSizer()->Fit(this);
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
+    dialog_fertigstellen(*this, *akkordauswahl);
     return true;
 }
 
@@ -168,10 +163,7 @@ void akkordtrainer::akkord_vorspielen(int spielart) {
 void akkordtrainer::naechster_akkord(wxCommandEvent&) {
     kompas::zufall_saeen();
     const int spielart = kompas::spielart_fuer_jetzt(spielart_wahl->GetSelection());
-    wxArrayInt auswahl;
-    akkordauswahl->GetSelections(auswahl);
-    std::vector<int> markiert(auswahl.begin(), auswahl.end());
-    std::sort(markiert.begin(), markiert.end());
+    const std::vector<int> markiert = markierte_eintraege(*akkordauswahl);
     if (markiert.empty()) {
         return;
     }

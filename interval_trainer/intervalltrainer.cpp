@@ -8,12 +8,13 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include <algorithm>
 #include <vector>
 
-#include "app/uebersetzung.h"
 #include "midi/midispieler.h"
+#include "midi/vorspielen.h"
 #include "midi/zufall.h"
+#include "ui/dialog_hilfen.h"
+#include "ui/uebersetzung.h"
 
 namespace {
 
@@ -108,12 +109,7 @@ bool Intervalltrainer::Create(wxWindow* parent, wxWindowID id, const wxString& t
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, titel, position, groesse, stil, wxASCII_STR(wxDialogNameStr));
     erzeuge_steuerelemente();
-    // The keyboard starts at the first control, whatever the window system
-    // would pick by position.
-    intervallauswahl->SetFocus();
-    GetSizer()->Fit(this);
-    GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
+    dialog_fertigstellen(*this, *intervallauswahl);
     return true;
 }
 
@@ -175,30 +171,15 @@ void Intervalltrainer::erzeuge_steuerelemente() {
 
 void Intervalltrainer::intervall_vorspielen(int spielart) {
     midispieler spieler;
-    const tonfolge folge = {{anfangston, notendauer},
-                            {anfangston + aktuelles_intervall, notendauer}};
-    switch (spielart) {
-        case 0:
-            spieler.spiele_aufsteigend(folge);
-            break;
-        case 1:
-            spieler.spiele_absteigend(folge);
-            break;
-        case 2:
-            spieler.spiele_gleichzeitig(folge);
-            break;
-        default:
-            break;
-    }
+    kompas::vorspielen(spieler,
+                       {{anfangston, notendauer}, {anfangston + aktuelles_intervall, notendauer}},
+                       spielart);
 }
 
 void Intervalltrainer::naechstes_intervall(wxCommandEvent&) {
     kompas::zufall_saeen();
     const int spielart = kompas::spielart_fuer_jetzt(spielart_wahl->GetSelection());
-    wxArrayInt auswahl;
-    intervallauswahl->GetSelections(auswahl);
-    std::vector<int> markiert(auswahl.begin(), auswahl.end());
-    std::sort(markiert.begin(), markiert.end());
+    const std::vector<int> markiert = markierte_eintraege(*intervallauswahl);
     if (markiert.empty()) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "midi/akkordtabelle.h"
 #include "midi/midispieler.h"
+#include "midi/vorspielen.h"
 
 namespace {
 
@@ -32,18 +33,5 @@ void midispieler::spiele_akkord(int32_t grundton, int32_t dauer, int32_t akkordt
     if (akkordtyp < 0 || akkordtyp >= kompas::anzahl_akkordtypen) {
         return;
     }
-    const tonfolge akkord = baue_akkord(grundton, dauer, akkordtyp, umkehrung);
-    switch (spielart) {
-        case 0:
-            spiele_aufsteigend(akkord);
-            break;
-        case 1:
-            spiele_absteigend(akkord);
-            break;
-        case 2:
-            spiele_gleichzeitig(akkord);
-            break;
-        default:
-            break;
-    }
+    kompas::vorspielen(*this, baue_akkord(grundton, dauer, akkordtyp, umkehrung), spielart);
 }

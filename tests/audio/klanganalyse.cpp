@@ -186,6 +186,17 @@ std::vector<double> einsaetze(const signal& s, double abstand) {
     return zeiten;
 }
 
+std::vector<double> noteneinsaetze(const signal& s) {
+    std::vector<double> noten;
+    for (double e : einsaetze(s)) {
+        const double nachher = pegel(s, e, 0.08);
+        if (nachher > 0.005 && nachher > pegel(s, e - 0.1, 0.08)) {
+            noten.push_back(e);
+        }
+    }
+    return noten;
+}
+
 int luecken(const signal& s, double mindestens) {
     const size_t kuerzeste = std::max<size_t>(1, s.index(mindestens));
     int anzahl = 0;

@@ -34,6 +34,10 @@ double pegel(const signal& s, double von, double laenge);
 // `abstand` seconds apart.
 std::vector<double> einsaetze(const signal& s, double abstand = 0.3);
 
+// The entries of notes: onsets after which the sound is audible and louder
+// than just before (the end of a chord, its release, is no entry).
+std::vector<double> noteneinsaetze(const signal& s);
+
 // Dropouts: runs of at least `mindestens` seconds of exact silence amid
 // sound, as a starved audio output leaves them.
 int luecken(const signal& s, double mindestens = 0.001);

@@ -39,30 +39,21 @@ protected:
         kompas::plattform_setzen(nullptr);
     }
 
-    // One opening from the menu; plays a phrase in it when `spielen` is set.
-    void oeffne_intervalle(bool spielen) {
-        wxCommandEvent menue(wxEVT_MENU, ID_MENU_INTERVALLE);
-        wxTEST_DIALOG(fenster->ProcessWindowEvent(menue),
-                      erwarte_dialog<Intervalltrainer>([spielen](Intervalltrainer* d) {
+    // One opening from the menu; when `spielen` is set, marks the list entry
+    // and presses the play button inside.
+    template <class Dialog>
+    void oeffne(int menue_id, bool spielen, int eintrag, int knopf) {
+        wxCommandEvent menue(wxEVT_MENU, menue_id);
+        wxTEST_DIALOG(fenster->ProcessWindowEvent(menue), erwarte_dialog<Dialog>([=](Dialog* d) {
                           if (spielen) {
-                              dynamic_cast<wxListBox*>(d->FindWindow(10001))->SetSelection(7);
-                              druecke(d, 10019);
-                          }
-                      }));
-    }
-    void oeffne_akkorde(bool spielen) {
-        wxCommandEvent menue(wxEVT_MENU, ID_MENU_AKKORDE);
-        wxTEST_DIALOG(fenster->ProcessWindowEvent(menue),
-                      erwarte_dialog<akkordtrainer>([spielen](akkordtrainer* d) {
-                          if (spielen) {
-                              dynamic_cast<wxListBox*>(d->FindWindow(10001))->SetSelection(4);
-                              druecke(d, 10038);
+                              dynamic_cast<wxListBox*>(d->FindWindow(10001))->SetSelection(eintrag);
+                              druecke(d, knopf);
                           }
                       }));
     }
     void runde(int i) {
-        oeffne_intervalle(i % 4 == 0);
-        oeffne_akkorde(i % 4 == 2);
+        oeffne<Intervalltrainer>(ID_MENU_INTERVALLE, i % 4 == 0, 7, 10019);
+        oeffne<akkordtrainer>(ID_MENU_AKKORDE, i % 4 == 2, 4, 10038);
         wxTheApp->ProcessPendingEvents();
     }
 

@@ -28,11 +28,7 @@ TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
     b.taste("Down", 5);
     b.taste("Tab", 2);  // the inversion box, then "Prüfen!"
     b.tasten({"space"});
-    ASSERT_TRUE(warte_bis(5, [&] { return b.meldungsfenster().size() == 1; }))
-        << "no verdict box after Prüfen!";
-    b.fokussiere_fenster(b.meldungsfenster().front());
-    b.tasten({"Return"});
-    EXPECT_TRUE(warte_bis(5, [&] { return b.meldungsfenster().empty(); }));
+    ASSERT_TRUE(b.bestaetige_meldung()) << "no verdict box after Prüfen!";
     b.fokussiere("Akkorde Erkennen");
     b.tasten({"Escape"});
     EXPECT_TRUE(warte_bis(5, [&] { return !b.sichtbar("Akkorde Erkennen"); }))
@@ -41,7 +37,7 @@ TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
     const klanganalyse::signal klang = b.beenden();
     EXPECT_EQ(b.ausgabe(), "");
     EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
-    const std::vector<double> einsaetze = noteneinsaetze(klang);
+    const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 4u) << "expected four notes entering";
     for (size_t i = 1; i < 4; ++i) {
         EXPECT_NEAR(einsaetze[i] - einsaetze[i - 1], 1.0, 0.05) << "entry " << i;

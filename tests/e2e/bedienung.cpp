@@ -84,6 +84,15 @@ std::vector<std::string> bedienung::meldungsfenster() {
     return boxen;
 }
 
+bool bedienung::bestaetige_meldung() {
+    if (!warte_bis(5, [this] { return meldungsfenster().size() == 1; })) {
+        return false;
+    }
+    fokussiere_fenster(meldungsfenster().front());
+    tasten({"Return"});
+    return warte_bis(5, [this] { return meldungsfenster().empty(); });
+}
+
 void bedienung::pause(double sekunden) {
     warte_bis(sekunden, [] { return false; });
 }
@@ -104,14 +113,4 @@ klanganalyse::signal bedienung::beenden() {
 std::string bedienung::ausgabe() const {
     std::ifstream datei(ordner_ + "/ausgabe.txt");
     return std::string(std::istreambuf_iterator<char>(datei), {});
-}
-
-std::vector<double> noteneinsaetze(const klanganalyse::signal& klang) {
-    std::vector<double> einsaetze;
-    for (double e : klanganalyse::einsaetze(klang)) {
-        if (klanganalyse::pegel(klang, e, 0.1) > 0.005) {
-            einsaetze.push_back(e);
-        }
-    }
-    return einsaetze;
 }

@@ -30,6 +30,9 @@ public:
     // The visible message boxes: dialog windows without a title.
     std::vector<std::string> meldungsfenster();
     bool fokussiere_fenster(const std::string& id);
+    // Waits for exactly one message box, closes it with Return and waits
+    // until it is gone; false if it never came or did not go.
+    bool bestaetige_meldung();
     void pause(double sekunden);
 
     // Ends the program and the recording; returns the recorded sound.
@@ -43,6 +46,3 @@ private:
     std::unique_ptr<prozess> programm_;
     bool bereit_ = false;
 };
-
-// The note onsets of a recording, ignoring those that are only a release.
-std::vector<double> noteneinsaetze(const klanganalyse::signal& klang);

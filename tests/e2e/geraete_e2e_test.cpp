@@ -15,10 +15,7 @@ TEST(geraete_e2e, a_chosen_port_that_is_missing_silences_the_next_phrase_until_m
     const auto waehle = [&](const std::string& nummer) {
         ASSERT_TRUE(b.fokussiere("Klangkompass"));
         b.tasten({"F10", "Right", "Right", "Down", "Return"});
-        ASSERT_TRUE(warte_bis(5, [&] { return b.meldungsfenster().size() == 1; }))
-            << "no port list";
-        b.fokussiere_fenster(b.meldungsfenster().front());
-        b.tasten({"Return"});
+        ASSERT_TRUE(b.bestaetige_meldung()) << "no port list";
         ASSERT_TRUE(b.fokussiere("Device festlegen:")) << "no number entry";
         for (char c : nummer) {
             b.tasten({c == '-' ? "minus" : std::string(1, c)});
@@ -47,7 +44,7 @@ TEST(geraete_e2e, a_chosen_port_that_is_missing_silences_the_next_phrase_until_m
     const klanganalyse::signal klang = b.beenden();
     EXPECT_EQ(b.ausgabe(), "Error opening the default MIDI Out device!\r\n");
     // Only the second phrase sounds: a unison, its key struck twice a second apart.
-    const std::vector<double> einsaetze = noteneinsaetze(klang);
+    const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 2u);
     EXPECT_NEAR(einsaetze[1] - einsaetze[0], 1.0, 0.05);
 }

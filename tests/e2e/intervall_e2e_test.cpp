@@ -25,11 +25,7 @@ TEST(intervall_e2e, the_marked_fifth_sounds_from_a_start_note_and_gets_its_verdi
     b.pause(3.6);           // three seconds of sound, the window blocked meanwhile
     b.taste("Tab", 2 + 8);  // "Wiederholen", the play modes, then to "Quinte"
     b.tasten({"space"});
-    ASSERT_TRUE(warte_bis(5, [&] { return b.meldungsfenster().size() == 1; }))
-        << "no verdict box after the answer";
-    b.fokussiere_fenster(b.meldungsfenster().front());
-    b.tasten({"Return"});
-    EXPECT_TRUE(warte_bis(5, [&] { return b.meldungsfenster().empty(); }));
+    ASSERT_TRUE(b.bestaetige_meldung()) << "no verdict box after the answer";
     b.tasten({"Escape"});
     EXPECT_TRUE(warte_bis(5, [&] { return !b.sichtbar("Intervalltrainer"); }))
         << "Escape did not close the trainer";
@@ -37,7 +33,7 @@ TEST(intervall_e2e, the_marked_fifth_sounds_from_a_start_note_and_gets_its_verdi
     const klanganalyse::signal klang = b.beenden();
     EXPECT_EQ(b.ausgabe(), "");
     EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
-    const std::vector<double> einsaetze = noteneinsaetze(klang);
+    const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of one interval";
     EXPECT_NEAR(einsaetze[1] - einsaetze[0], 1.0, 0.05);
 

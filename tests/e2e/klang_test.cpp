@@ -29,12 +29,7 @@ TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
     server.aufnahme_beenden();
 
     const klanganalyse::signal klang = klanganalyse::lies_s16(datei, 44100, 1);
-    std::vector<double> einsaetze;
-    for (double e : klanganalyse::einsaetze(klang)) {
-        if (klanganalyse::pegel(klang, e, 0.1) > 0.005) {  // a note, not the release
-            einsaetze.push_back(e);
-        }
-    }
+    const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 3u) << "expected three notes entering";
     EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
     EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);

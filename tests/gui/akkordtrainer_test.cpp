@@ -102,15 +102,8 @@ TEST_F(akkordtrainer_test, sizer_tree_with_centred_items_and_growing_lines) {
 }
 
 TEST_F(akkordtrainer_test, opens_at_its_fitted_size_centred_on_the_main_window) {
-    EXPECT_EQ(dialog->GetSize(), dialog->GetMinSize());
-    EXPECT_NE(dialog->GetSize(), wxSize(400, 300));
-    const wxPoint d = mitte(dialog->GetRect()), f = mitte(hauptfenster->GetRect());
-    EXPECT_NEAR(d.x, f.x, 1);
-    EXPECT_NEAR(d.y, f.y, 1);
-    wxObject* objekt = wxCreateDynamicObject(wxS("akkordtrainer"));
-    ASSERT_NE(dynamic_cast<akkordtrainer*>(objekt), nullptr);
-    EXPECT_EQ(dynamic_cast<wxWindow*>(objekt)->GetHandle(), nullptr);
-    delete objekt;
+    pruefe_groesse_und_lage();
+    pruefe_erzeugbar(wxS("akkordtrainer"));
 }
 
 TEST_F(akkordtrainer_test, one_marked_type_is_always_drawn_on_every_root) {

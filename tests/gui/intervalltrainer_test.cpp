@@ -127,24 +127,13 @@ TEST_F(intervalltrainer_test, three_bands_of_centred_items_with_five_pixel_borde
 }
 
 TEST_F(intervalltrainer_test, opens_at_its_fitted_size_centred_on_the_main_window) {
-    EXPECT_EQ(dialog->GetSize(), dialog->GetMinSize());
-    EXPECT_EQ(dialog->GetSize(), dialog->GetBestSize());
-    EXPECT_NE(dialog->GetSize(), wxSize(400, 300));
-    const wxPoint d = mitte(dialog->GetRect()), f = mitte(hauptfenster->GetRect());
-    EXPECT_NEAR(d.x, f.x, 1);
-    EXPECT_NEAR(d.y, f.y, 1);
+    pruefe_groesse_und_lage();
+    pruefe_erzeugbar(wxS("Intervalltrainer"));
     // Enlarged, the controls keep their size.
     const wxSize liste_vorher = liste()->GetSize();
     dialog->SetSize(dialog->GetSize() + wxSize(200, 150));
     dialog->Layout();
     EXPECT_EQ(liste()->GetSize(), liste_vorher);
-}
-
-TEST_F(intervalltrainer_test, is_creatable_by_class_name_without_a_window) {
-    wxObject* objekt = wxCreateDynamicObject(wxS("Intervalltrainer"));
-    ASSERT_NE(dynamic_cast<Intervalltrainer*>(objekt), nullptr);
-    EXPECT_EQ(dynamic_cast<wxWindow*>(objekt)->GetHandle(), nullptr);
-    delete objekt;
 }
 
 TEST_F(intervalltrainer_test, one_marked_interval_is_always_drawn_from_every_start_note) {

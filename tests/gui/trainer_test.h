@@ -34,6 +34,24 @@ protected:
 
     virtual Dialog* neuer_dialog() = 0;
 
+    // Opened at its fitted size (not the 400 x 300 asked for), which is also
+    // its minimum size, centred on the main window.
+    void pruefe_groesse_und_lage() {
+        EXPECT_EQ(dialog->GetSize(), dialog->GetMinSize());
+        EXPECT_EQ(dialog->GetSize(), dialog->GetBestSize());
+        EXPECT_NE(dialog->GetSize(), wxSize(400, 300));
+        const wxPoint d = mitte(dialog->GetRect()), f = mitte(hauptfenster->GetRect());
+        EXPECT_NEAR(d.x, f.x, 1);
+        EXPECT_NEAR(d.y, f.y, 1);
+    }
+    // The toolkit can create the class by its name, without a window.
+    static void pruefe_erzeugbar(const wxString& klassenname) {
+        wxObject* objekt = wxCreateDynamicObject(klassenname);
+        ASSERT_NE(dynamic_cast<Dialog*>(objekt), nullptr);
+        EXPECT_EQ(dynamic_cast<wxWindow*>(objekt)->GetHandle(), nullptr);
+        delete objekt;
+    }
+
     // The keys started and the play mode of the last phrase recorded:
     // 2 when every start came before the first wait, else 0 or 1 by the
     // order of the first two starts (for phrases whose keys differ and that

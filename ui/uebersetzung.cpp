@@ -1,4 +1,4 @@
-#include "app/uebersetzung.h"
+#include "ui/uebersetzung.h"
 
 #include <wx/intl.h>
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+#include "midi/midispieler.h"
+
+namespace kompas {
+
+// Plays a sequence in a play mode: 0 ascending, 1 descending, 2 together;
+// any other mode plays nothing.
+void vorspielen(midispieler& spieler, const tonfolge& folge, int32_t spielart);
+
+}  // namespace kompas

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <vector>
+
+class wxDialog;
+class wxListBox;
+class wxWindow;
+
+// The indices of the entries marked in a list, in ascending order.
+std::vector<int> markierte_eintraege(const wxListBox& liste);
+
+// The last steps of a trainer's creation: the keyboard starts at the first
+// control (whatever the window system would pick by position), the dialog
+// takes the size its sizer asks for as its size and minimum size, and it is
+// centred on its parent.
+void dialog_fertigstellen(wxDialog& dialog, wxWindow& erstes_steuerelement);
