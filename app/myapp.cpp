@@ -30,6 +30,7 @@ bool c_locale() {
 
 bool MyApp::OnInit() {
     midigeraet = -1;
+    AddFilter(&tastatur_);
     wxInitAllImageHandlers();
     {
         // A system without the user's locale is not worth a warning box: the
@@ -47,4 +48,9 @@ bool MyApp::OnInit() {
                                             wxPoint(50, 50), wxSize(450, 340), fensterstil);
     fenster->Show(true);
     return true;
+}
+
+int MyApp::OnExit() {
+    RemoveFilter(&tastatur_);
+    return wxApp::OnExit();
 }

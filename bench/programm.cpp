@@ -78,10 +78,10 @@ int main() {
     long vorher = -1, nachher = -1;
     {
         bedienung b("bench-programm");
-        if (b.bereit() && b.fokussiere("Klangkompass")) {
+        if (b.bereit() && b.erscheint("Klangkompass")) {
             vorher = rss_kib(b.pid());
             b.tasten({"F10", "Right", "Down", "Return"});
-            if (b.fokussiere("Intervalltrainer")) {
+            if (b.erscheint("Intervalltrainer")) {
                 b.tasten({"Home", "Down", "Tab", "Tab", "Tab", "space"});
                 b.pause(3.5);
                 nachher = rss_kib(b.pid());

@@ -17,9 +17,11 @@ const char* const soundfonts[] = {
 // The sound server first (also PipeWire's pulse layer), then ALSA directly.
 const char* const audiotreiber[] = {"pulseaudio", "alsa"};
 
-// Frames per audio period: about 12 ms at 44.1 kHz, short enough for a prompt
-// note start and long enough to play without gaps through the sound server.
-constexpr int periodengroesse = 512;
+// Frames per audio period: about 17 ms at 44.1 kHz. 512 frames started
+// notes sooner but left gaps in the sound on a busy machine; 768 played
+// without a gap with both cores loaded, about 24 ms from a note message to
+// its sound at the server.
+constexpr int periodengroesse = 768;
 
 void stumm_schalten() {
     for (int stufe = FLUID_PANIC; stufe < LAST_LOG_LEVEL; ++stufe) {

@@ -12,9 +12,9 @@ namespace {
 TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
     bedienung b("akkord");
     ASSERT_TRUE(b.bereit()) << "the program or the sound server did not start";
-    ASSERT_TRUE(b.fokussiere("Klangkompass"));
+    ASSERT_TRUE(b.erscheint("Klangkompass"));
     b.tasten({"F10", "Right", "Down", "Down", "Return"});
-    ASSERT_TRUE(b.fokussiere("Akkorde Erkennen")) << "the chord trainer did not open";
+    ASSERT_TRUE(b.erscheint("Akkorde Erkennen")) << "the chord trainer did not open";
 
     // The first arrow key selects the cursor's row, "Dur"; four more reach
     // "Dominantsept".
@@ -29,7 +29,7 @@ TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
     b.taste("Tab", 2);  // the inversion box, then "Prüfen!"
     b.tasten({"space"});
     ASSERT_TRUE(b.bestaetige_meldung()) << "no verdict box after Prüfen!";
-    b.fokussiere("Akkorde Erkennen");
+    b.erscheint("Akkorde Erkennen");
     b.tasten({"Escape"});
     EXPECT_TRUE(warte_bis(5, [&] { return !b.sichtbar("Akkorde Erkennen"); }))
         << "Escape did not close the trainer";

@@ -32,6 +32,9 @@ bedienung::bedienung(const std::string& name)
     if (!server_->bereit() || !server_->aufnahme_starten(ordner_ + "/aufnahme.raw")) {
         return;
     }
+    // The pointer out of the way: keys go where the program puts the focus,
+    // not to whatever window lies under the pointer.
+    ausfuehren("xdotool mousemove 0 0");
     programm_ = std::make_unique<prozess>(std::vector<std::string>{KLANGKOMPASS},
                                           server_->umgebung(), ordner_ + "/ausgabe.txt");
     bereit_ = warte_bis(15, [this] { return sichtbar("Klangkompass"); });
@@ -56,18 +59,14 @@ bool bedienung::sichtbar(const std::string& titel) {
     return !fenster_mit_titel(titel).empty();
 }
 
-bool bedienung::fokussiere(const std::string& titel, double sekunden) {
+bool bedienung::erscheint(const std::string& titel, double sekunden) {
     std::string id;
-    if (!warte_bis(sekunden, [&] { return !(id = fenster_mit_titel(titel)).empty(); })) {
-        return false;
-    }
-    return fokussiere_fenster(id);
-}
-
-bool bedienung::fokussiere_fenster(const std::string& id) {
-    ausfuehren("xdotool windowfocus --sync " + id);
-    pause(0.3);
-    return true;
+    const bool da = warte_bis(sekunden, [&] {
+        id = fenster_mit_titel(titel);
+        return !id.empty() && ausfuehren("xdotool getwindowfocus") == id + "\n";
+    });
+    pause(0.2);
+    return da;
 }
 
 std::vector<std::string> bedienung::meldungsfenster() {
@@ -88,7 +87,6 @@ bool bedienung::bestaetige_meldung() {
     if (!warte_bis(5, [this] { return meldungsfenster().size() == 1; })) {
         return false;
     }
-    fokussiere_fenster(meldungsfenster().front());
     tasten({"Return"});
     return warte_bis(5, [this] { return meldungsfenster().empty(); });
 }

@@ -23,13 +23,13 @@ public:
     // focused window, a little apart as a fast typist would.
     void tasten(const std::vector<std::string>& folge);
     void taste(const std::string& name, int mal = 1);
-    // Gives the keyboard to the visible window of that title (a desktop's
-    // window manager does this by itself; under Xvfb there is none).
-    bool fokussiere(const std::string& titel, double sekunden = 10);
+    // Waits until the window of that title is on the screen and has the
+    // keyboard, as the program gives it to every window it opens (there is
+    // no window manager under Xvfb to do it).
+    bool erscheint(const std::string& titel, double sekunden = 10);
     bool sichtbar(const std::string& titel);
     // The visible message boxes: dialog windows without a title.
     std::vector<std::string> meldungsfenster();
-    bool fokussiere_fenster(const std::string& id);
     // Waits for exactly one message box, closes it with Return and waits
     // until it is gone; false if it never came or did not go.
     bool bestaetige_meldung();

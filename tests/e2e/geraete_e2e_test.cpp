@@ -13,10 +13,10 @@ TEST(geraete_e2e, a_chosen_port_that_is_missing_silences_the_next_phrase_until_m
     ASSERT_TRUE(b.bereit()) << "the program or the sound server did not start";
 
     const auto waehle = [&](const std::string& nummer) {
-        ASSERT_TRUE(b.fokussiere("Klangkompass"));
+        ASSERT_TRUE(b.erscheint("Klangkompass"));
         b.tasten({"F10", "Right", "Right", "Down", "Return"});
         ASSERT_TRUE(b.bestaetige_meldung()) << "no port list";
-        ASSERT_TRUE(b.fokussiere("Device festlegen:")) << "no number entry";
+        ASSERT_TRUE(b.erscheint("Device festlegen:")) << "no number entry";
         for (char c : nummer) {
             b.tasten({c == '-' ? "minus" : std::string(1, c)});
         }
@@ -24,9 +24,9 @@ TEST(geraete_e2e, a_chosen_port_that_is_missing_silences_the_next_phrase_until_m
         EXPECT_TRUE(warte_bis(5, [&] { return !b.sichtbar("Device festlegen:"); }));
     };
     const auto spiele_intervall = [&] {
-        ASSERT_TRUE(b.fokussiere("Klangkompass"));
+        ASSERT_TRUE(b.erscheint("Klangkompass"));
         b.tasten({"F10", "Right", "Down", "Return"});
-        ASSERT_TRUE(b.fokussiere("Intervalltrainer"));
+        ASSERT_TRUE(b.erscheint("Intervalltrainer"));
         b.tasten({"Home", "Down"});  // "Prime"
         b.taste("Tab", 3);
         b.tasten({"space"});

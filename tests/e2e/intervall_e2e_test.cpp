@@ -12,9 +12,9 @@ namespace {
 TEST(intervall_e2e, the_marked_fifth_sounds_from_a_start_note_and_gets_its_verdict) {
     bedienung b("intervall");
     ASSERT_TRUE(b.bereit()) << "the program or the sound server did not start";
-    ASSERT_TRUE(b.fokussiere("Klangkompass"));
+    ASSERT_TRUE(b.erscheint("Klangkompass"));
     b.tasten({"F10", "Right", "Down", "Return"});
-    ASSERT_TRUE(b.fokussiere("Intervalltrainer")) << "the interval trainer did not open";
+    ASSERT_TRUE(b.erscheint("Intervalltrainer")) << "the interval trainer did not open";
 
     // The first arrow key selects the row the list's cursor is on, "Prime";
     // seven more reach "Quinte", selected alone.

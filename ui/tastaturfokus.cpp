@@ -1,0 +1,26 @@
+#include "ui/tastaturfokus.h"
+
+#include <wx/app.h>
+#include <wx/toplevel.h>
+
+int tastaturfokus::FilterEvent(wxEvent& ereignis) {
+    if (ereignis.GetEventType() != wxEVT_SHOW) {
+        return Event_Skip;
+    }
+    auto* fenster = dynamic_cast<wxTopLevelWindow*>(ereignis.GetEventObject());
+    if (!fenster) {
+        return Event_Skip;
+    }
+    wxWindow* ziel =
+        static_cast<wxShowEvent&>(ereignis).IsShown() ? fenster : wxTheApp->GetTopWindow();
+    if (ziel) {
+        // Once the window is on the screen, not before; a window that is gone
+        // by then takes its request with it.
+        ziel->CallAfter([ziel] {
+            if (ziel->IsShown()) {
+                ziel->Raise();
+            }
+        });
+    }
+    return Event_Skip;
+}
