@@ -9,6 +9,7 @@
 #include "app/hauptfenster.h"
 #include "app/kennungen.h"
 #include "midi/midigeraet.h"
+#include "ui/tastaturfokus.h"
 #include "ui/uebersetzung.h"
 
 namespace {
@@ -30,7 +31,6 @@ bool c_locale() {
 
 bool MyApp::OnInit() {
     midigeraet = -1;
-    AddFilter(&tastatur_);
     wxInitAllImageHandlers();
     {
         // A system without the user's locale is not worth a warning box: the
@@ -50,7 +50,7 @@ bool MyApp::OnInit() {
     return true;
 }
 
-int MyApp::OnExit() {
-    RemoveFilter(&tastatur_);
-    return wxApp::OnExit();
+int MyApp::FilterEvent(wxEvent& ereignis) {
+    tastaturfokus_nachfuehren(ereignis);
+    return Event_Skip;
 }

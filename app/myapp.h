@@ -3,15 +3,13 @@
 #include <wx/app.h>
 #include <wx/intl.h>
 
-#include "ui/tastaturfokus.h"
-
 class MyApp : public wxApp {
 public:
     bool OnInit() override;
 
 private:
-    int OnExit() override;
+    // Sees every event first: keeps the keyboard with the window in front.
+    int FilterEvent(wxEvent& ereignis) override;
 
     wxLocale locale_;  // lives as long as the program, so translations stay available
-    tastaturfokus tastatur_;
 };

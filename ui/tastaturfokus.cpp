@@ -3,13 +3,13 @@
 #include <wx/app.h>
 #include <wx/toplevel.h>
 
-int tastaturfokus::FilterEvent(wxEvent& ereignis) {
+void tastaturfokus_nachfuehren(wxEvent& ereignis) {
     if (ereignis.GetEventType() != wxEVT_SHOW) {
-        return Event_Skip;
+        return;
     }
     auto* fenster = dynamic_cast<wxTopLevelWindow*>(ereignis.GetEventObject());
     if (!fenster) {
-        return Event_Skip;
+        return;
     }
     wxWindow* ziel =
         static_cast<wxShowEvent&>(ereignis).IsShown() ? fenster : wxTheApp->GetTopWindow();
@@ -22,5 +22,4 @@ int tastaturfokus::FilterEvent(wxEvent& ereignis) {
             }
         });
     }
-    return Event_Skip;
 }
