@@ -2,6 +2,7 @@
 #include <random>
 
 #include "midi/midispieler.h"
+#include "midi/vorspielen.h"
 #include "tests/midi/aufnahme.h"
 
 namespace {
@@ -185,23 +186,13 @@ TEST_F(spieler_test, every_phrase_ends_every_note_it_started) {
             folge.push_back({taste(zufall), dauer(zufall)});
         }
         aufnahme.leeren();
-        switch (runde % 5) {
-            case 0:
-                spieler.spiele_aufsteigend(folge);
-                break;
-            case 1:
-                spieler.spiele_absteigend(folge);
-                break;
-            case 2:
-                spieler.spiele_gleichzeitig(folge);
-                break;
-            case 3:
-                spieler.spiele_einzeln(folge);
-                break;
-            default:
-                if (!folge.empty())
-                    spieler.spiele_ton(folge.front());
-                break;
+        const int art = runde % 5;  // 0 to 2 the play modes, then single notes, one note
+        if (art < 3) {
+            kompas::vorspielen(spieler, folge, art);
+        } else if (art == 3) {
+            spieler.spiele_einzeln(folge);
+        } else if (!folge.empty()) {
+            spieler.spiele_ton(folge.front());
         }
         ASSERT_EQ(phrasenfehler(aufnahme), "") << "round " << runde;
     }
