@@ -147,7 +147,7 @@ double pegel(const signal& s, double von, double laenge) {
 std::vector<double> einsaetze(const signal& s, double abstand) {
     const size_t n = 1024, schritt = 256;
     std::vector<double> fluss;
-    std::vector<double> vorher(n / 2, 0.0);
+    std::vector<double> vorher(n / 2, std::log(0.01));
     std::vector<std::complex<double>> puffer(n);
     for (size_t anfang = 0; anfang + n <= s.proben.size(); anfang += schritt) {
         for (size_t i = 0; i < n; ++i) {
@@ -156,11 +156,15 @@ std::vector<double> einsaetze(const signal& s, double abstand) {
         fft(puffer);
         double summe = 0;
         for (size_t k = 1; k < n / 2; ++k) {
-            const double betrag = std::log1p(1000 * std::abs(puffer[k]));
+            // Below a floor a bin counts as silent, so that the step from
+            // digital silence to the faintest noise is no onset.
+            const double betrag = std::log(std::max(std::abs(puffer[k]), 0.01));
             summe += std::max(0.0, betrag - vorher[k]);
             vorher[k] = betrag;
         }
-        fluss.push_back(summe);
+        // The first frame has nothing before it: a recording that begins in
+        // the middle of a sound is no onset.
+        fluss.push_back(anfang == 0 ? 0.0 : summe);
     }
     if (fluss.empty()) {
         return {};

@@ -37,11 +37,13 @@ bool tonserver::aufnahme_starten(const std::string& datei) {
         std::vector<std::string>{"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
                                  "--latency-msec=20", "-d", "hoerer.monitor"},
         umgebung(), datei);
-    // The monitor delivers only after a while (about 1.5 s here); what
-    // plays before that would be lost, so wait until samples arrive.
+    // The monitor delivers only after a while (about 1.5 s here) and drops
+    // what came before; wait until a quarter second of samples has arrived,
+    // so that the recording runs steadily before anything plays.
     return warte_bis(10, [&] {
         struct stat info {};
-        return recorder_->laeuft() && stat(datei.c_str(), &info) == 0 && info.st_size > 0;
+        return recorder_->laeuft() && stat(datei.c_str(), &info) == 0 &&
+               info.st_size >= 44100 * 2 / 4;
     });
 }
 
