@@ -24,7 +24,6 @@ public:
     // Starts the audio output, once: the sound server first, then ALSA.
     // False when no output could be opened; a later call tries again.
     bool ausgabe_starten();
-    bool klingt() const { return treiber_ != nullptr; }
 
     // A MIDI short message, handed over as it is: a note-on with velocity 0
     // ends the note.
