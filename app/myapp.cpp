@@ -2,29 +2,32 @@
 
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/translation.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/hauptfenster.h"
 #include "app/kennungen.h"
 #include "midi/midigeraet.h"
+#include "ui/sprachwahl.h"
 #include "ui/tastaturfokus.h"
 #include "ui/uebersetzung.h"
 
 namespace {
 
-// The language the user asked for, as the C library reads it: C (or POSIX,
-// or nothing at all) means the program's own texts.
-bool c_locale() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* wert = std::getenv(name);
-        if (wert && *wert) {
-            const std::string sprache = wert;
-            return sprache == "C" || sprache == "POSIX" || sprache.rfind("C.", 0) == 0;
-        }
+// Chooses the language of the program's catalog before it is added.
+void katalogsprache_setzen() {
+    wxTranslations* uebersetzungen = wxTranslations::Get();
+    if (!uebersetzungen) {
+        return;
     }
-    return true;
+    std::vector<std::string> kataloge;
+    for (const wxString& sprache : uebersetzungen->GetAvailableTranslations(wxS("kompas"))) {
+        kataloge.push_back(sprache.utf8_string());
+    }
+    uebersetzungen->SetLanguage(wxString::FromUTF8(katalogsprache(std::getenv, kataloge)));
 }
 
 }  // namespace
@@ -38,11 +41,11 @@ bool MyApp::OnInit() {
         wxLogNull still;
         // Encodings are always converted now; the toolkit dropped that flag.
         locale_.Init(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
-        // The toolkit takes the C locale for English; like every gettext
-        // program, Klangkompass shows its own (German) texts there instead.
-        if (!c_locale()) {
-            locale_.AddCatalog(wxS("kompas"));
-        }
+        // The toolkit would take English for the C locale and for every
+        // language it does not know; the program's own texts stay German
+        // there, as they are written. Its catalog's message ids are German.
+        katalogsprache_setzen();
+        locale_.AddCatalog(wxS("kompas"), wxLANGUAGE_GERMAN);
     }
     auto* fenster = new kompas_hauptfenster(nullptr, ID_HAUPTFENSTER, uebersetzt(L"Klangkompass"),
                                             wxPoint(50, 50), wxSize(450, 340), fensterstil);

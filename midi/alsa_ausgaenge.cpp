@@ -62,15 +62,23 @@ std::unique_ptr<RtMidiOut> oeffnen(int32_t nummer) {
 }
 
 void senden(RtMidiOut& port, uint32_t kurznachricht) {
-    const unsigned char bytes[3] = {
+    const std::vector<unsigned char> b = bytes(kurznachricht);
+    port.sendMessage(b.data(), b.size());
+}
+
+std::vector<unsigned char> bytes(uint32_t kurznachricht) {
+    std::vector<unsigned char> b = {
         static_cast<unsigned char>(kurznachricht & 0xFF),
         static_cast<unsigned char>((kurznachricht >> 8) & 0xFF),
         static_cast<unsigned char>((kurznachricht >> 16) & 0xFF),
     };
-    // A short message is as long as its status byte says.
-    const unsigned status = bytes[0] & 0xF0;
-    const size_t laenge = (status == 0xC0 || status == 0xD0) ? 2 : 3;
-    port.sendMessage(bytes, laenge);
+    // Program change and channel pressure carry one data byte, the other
+    // channel messages two.
+    const unsigned status = b[0] & 0xF0;
+    if (status == 0xC0 || status == 0xD0) {
+        b.pop_back();
+    }
+    return b;
 }
 
 }  // namespace alsa_ausgaenge

@@ -20,6 +20,10 @@ std::vector<std::optional<std::string>> auflisten();
 std::unique_ptr<RtMidiOut> oeffnen(int32_t nummer);
 void senden(RtMidiOut& port, uint32_t kurznachricht);
 
+// The bytes of a short message as the port takes them: the status byte
+// (lowest byte of the value), then as many data bytes as the status needs.
+std::vector<unsigned char> bytes(uint32_t kurznachricht);
+
 }  // namespace alsa_ausgaenge
 
 }  // namespace kompas

@@ -7,5 +7,5 @@ wxString uebersetzt(const wxString& deutsch) {
     if (!locale) {
         return deutsch;
     }
-    return locale->GetString(deutsch, wxS("kompas"));
+    return locale->GetString(deutsch);
 }

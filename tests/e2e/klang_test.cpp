@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <limits>
+
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
 #include "tests/audio/klanganalyse.h"
 #include "tests/e2e/tonserver.h"
+#include "tests/mitschnitt.h"
 
 // The real platform plays device -1, the built-in piano, into a private sound
 // server; what arrives there is recorded and listened to.
@@ -26,11 +29,25 @@ TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
     // all three end together a second after the last.
     spieler.spiele_aufsteigend({{57, 100}, {64, 100}, {73, 100}});
     warte_bis(0.6, [] { return false; });
+    // Only -1 is the built-in piano: any other negative number names no
+    // port, so the phrase fails with the error line and sounds nothing.
+    mitschnitt ausgabe(1);
+    for (int32_t geraet : {-2, -100, std::numeric_limits<int32_t>::min()}) {
+        midigeraet = geraet;
+        spieler.spiele_gleichzeitig({{69, 100}});
+    }
+    midigeraet = -1;
+    const std::string zeilen = ausgabe.beenden();
+    warte_bis(0.6, [] { return false; });
     server.aufnahme_beenden();
+    EXPECT_EQ(zeilen,
+              "Error opening the default MIDI Out device!\r\n"
+              "Error opening the default MIDI Out device!\r\n"
+              "Error opening the default MIDI Out device!\r\n");
 
     const klanganalyse::signal klang = klanganalyse::lies_s16(datei, 44100, 1);
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
-    ASSERT_EQ(einsaetze.size(), 3u) << "expected three notes entering";
+    ASSERT_EQ(einsaetze.size(), 3u) << "expected three notes entering, and nothing after them";
     EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
     EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);
     EXPECT_NEAR(einsaetze[2] - einsaetze[1], 0.5, 0.04);

@@ -1,6 +1,7 @@
 #include <wx/checkbox.h>
 #include <wx/statline.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "chord_trainer/akkordtrainer.h"
@@ -233,6 +234,47 @@ TEST_F(akkordtrainer_test, wiederholen_plays_the_stored_chord_and_reseeds_from_t
         arten.insert(letzte_phrase().spielart);
     }
     EXPECT_EQ(arten, (std::set<int>{0, 1, 2}));
+}
+
+// Against the C library's own generator seeded with the clock's second: the
+// play mode ("Gemischt" only), the chord type, the root, the inversion (when
+// allowed), each the remainder of one rand() value; a repetition seeds again
+// and draws only its mode.
+TEST_F(akkordtrainer_test, draws_mode_type_root_and_inversion_in_order_from_the_seeded_generator) {
+    const std::vector<int> markiert = {1, 2, 5, 8, 10};
+    markiere({1, 2, 5, 8, 10});
+    for (const bool mit_umkehrungen : {false, true}) {
+        for (const int gewaehlt : {1, 3}) {
+            umkehrungen()->SetValue(mit_umkehrungen);
+            spielart()->SetSelection(gewaehlt);
+            for (int i = 0; i < 30; ++i) {
+                ++sekunde;
+                std::srand(static_cast<unsigned>(sekunde));
+                const int modus = gewaehlt == 3 ? std::rand() % 3 : gewaehlt;
+                const int typ = markiert[std::rand() % markiert.size()];
+                const int grundton = 50 + std::rand() % 20;
+                const int umkehrung = mit_umkehrungen ? std::rand() % (typ < 4 ? 3 : 4) : 0;
+                const auto akkord = [&](int art) {
+                    return protokoll_von([&](midispieler& s) {
+                        s.spiele_akkord(grundton, 100, typ, umkehrung, art);
+                    });
+                };
+                aufnahme.leeren();
+                naechster();
+                ASSERT_EQ(dialog->aktueller_akkordtyp(), typ);
+                ASSERT_EQ(dialog->aktueller_grundton(), grundton);
+                ASSERT_EQ(dialog->aktuelle_umkehrung(), umkehrung);
+                ASSERT_EQ(aufnahme.protokoll(), akkord(modus));
+
+                ++sekunde;
+                std::srand(static_cast<unsigned>(sekunde));
+                const int wiederholt = gewaehlt == 3 ? std::rand() % 3 : gewaehlt;
+                aufnahme.leeren();
+                wiederholen();
+                ASSERT_EQ(aufnahme.protokoll(), akkord(wiederholt));
+            }
+        }
+    }
 }
 
 TEST_F(akkordtrainer_test, nothing_marked_plays_nothing_and_keeps_the_chord) {

@@ -1,8 +1,10 @@
 #include <wx/spinctrl.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "interval_trainer/intervalltrainer.h"
+#include "midi/vorspielen.h"
 #include "tests/gui/trainer_test.h"
 
 namespace {
@@ -212,6 +214,39 @@ TEST_F(intervalltrainer_test, presses_within_one_second_draw_the_same_phrase) {
     EXPECT_EQ(aufnahme.protokoll(), erste);
     EXPECT_EQ(dialog->intervall(), intervall);
     EXPECT_EQ(dialog->startton(), start);
+}
+
+// Against the C library's own generator seeded with the clock's second: the
+// play mode ("Gemischt" only), the interval, the start note, each the
+// remainder of one rand() value; a repetition draws its mode from the same
+// sequence, unseeded.
+TEST_F(intervalltrainer_test, draws_mode_then_interval_then_start_note_from_the_seeded_generator) {
+    const std::vector<int> markiert = {2, 5, 9, 12, 16};
+    markiere({2, 5, 9, 12, 16});
+    for (int gewaehlt : {0, 3}) {
+        spielart()->SetSelection(gewaehlt);
+        for (int i = 0; i < 40; ++i) {
+            ++sekunde;
+            std::srand(static_cast<unsigned>(sekunde));
+            const int modus = gewaehlt == 3 ? std::rand() % 3 : gewaehlt;
+            const int intervall = markiert[std::rand() % markiert.size()];
+            const int start = 50 + std::rand() % 20;
+            const int wiederholt = gewaehlt == 3 ? std::rand() % 3 : gewaehlt;
+            const auto phrase = [&](int art) {
+                return protokoll_von([&](midispieler& s) {
+                    kompas::vorspielen(s, {{start, 100}, {start + intervall, 100}}, art);
+                });
+            };
+            aufnahme.leeren();
+            naechstes();
+            ASSERT_EQ(dialog->intervall(), intervall);
+            ASSERT_EQ(dialog->startton(), start);
+            ASSERT_EQ(aufnahme.protokoll(), phrase(modus));
+            aufnahme.leeren();
+            wiederholen();
+            ASSERT_EQ(aufnahme.protokoll(), phrase(wiederholt));
+        }
+    }
 }
 
 TEST_F(intervalltrainer_test, nothing_marked_plays_nothing_and_keeps_the_interval) {

@@ -10,7 +10,7 @@
 // Start-up with the program's own application object, as if it were
 // installed at the test's prefix, in the language of the test's environment
 // (SPRACHE: "en" expects the English catalog, "de" the German literals;
-// KNOEPFE: the language of the toolkit's stock labels).
+// KNOEPFE: the language of the toolkit's stock labels, "en", "de" or "fr").
 
 namespace {
 
@@ -59,15 +59,14 @@ const texte intervalle_de = {
     "Nächstes Intervall!", "Wiederholen", "Vorspielen:", "Aufsteigend", "Absteigend",
     "Gleichzeitig", "Gemischt", "Prime", "kl. Sekunde", "gr. Sekunde", "kl. Terz", "gr. Terz",
     "reine Quarte", "Tritonus", "Quinte", "kl. Sexte", "gr. Sexte", "kl. Septime", "gr. Septime",
-    "Oktave", "kl. None", "gr. None", "kl. Dezime", "gr. Dezime", "&OK"};
+    "Oktave", "kl. None", "gr. None", "kl. Dezime", "gr. Dezime"};
 const texte intervalle_en = {
     "Interval Trainer", "Unison", "Minor 2nd", "Major 2nd", "Minor 3rd", "Major 3rd", "Fourth",
     "Tritone", "Fifth", "Minor 6th", "Major 6th", "Minor 7th", "Major 7th", "Octave", "Minor 9th",
     "Major 9th", "Minor 10th", "Major 10th", "Start note from:", "To:", "Next interval!", "Repeat",
     "Play:", "Ascending", "Descending", "Together", "Mixed", "Unison", "Minor 2nd", "Major 2nd",
     "Minor 3rd", "Major 3rd", "Perfect 4th", "Tritone", "Fifth", "Minor 6th", "Major 6th",
-    "Minor 7th", "Major 7th", "Octave", "Minor 9th", "Major 9th", "Minor 10th", "Major 10th",
-    "&OK"};
+    "Minor 7th", "Major 7th", "Octave", "Minor 9th", "Major 9th", "Minor 10th", "Major 10th"};
 const texte akkorde_de = {
     "Akkorde Erkennen", "Auswahl:", "Dur", "Moll", "Übermäßig", "Vermindert", "Dominantsept",
     "Moll m. kl. 7", "Dur m. gr. 7", "Halbverminderter", "Vollverminderter", "Überm. Septakk.",
@@ -90,6 +89,27 @@ bool englisch() {
     return std::string(std::getenv("SPRACHE")) == "en";
 }
 
+// The toolkit's stock labels in the language of its own catalog: the
+// trainer's "&OK" is looked up there too when the program has no catalog
+// for the desktop's language.
+struct stock_beschriftungen {
+    const char* ok;
+    const char* abbrechen;
+};
+stock_beschriftungen knoepfe() {
+    const std::string sprache = std::getenv("KNOEPFE");
+    if (sprache == "fr") {
+        return {"&Accepter", "Annuler"};
+    }
+    return {"&OK", sprache == "de" ? "Abbrechen" : "Cancel"};
+}
+
+texte intervalltrainer_texte() {
+    texte t = englisch() ? intervalle_en : intervalle_de;
+    t.push_back(englisch() ? "&OK" : knoepfe().ok);
+    return t;
+}
+
 // The number entry's buttons carry the toolkit's own stock labels, which
 // follow the desktop's language through the toolkit's catalog.
 class erwarte_knoepfe : public wxExpectModalBase<wxTextEntryDialog, erwarte_knoepfe> {
@@ -99,8 +119,7 @@ protected:
         EXPECT_NE(abbrechen, nullptr);
         if (abbrechen) {
             EXPECT_EQ(wxStripMenuCodes(abbrechen->GetLabel()),
-                      wxString(std::string(std::getenv("KNOEPFE")) == "en" ? wxS("Cancel")
-                                                                           : wxS("Abbrechen")));
+                      wxString::FromUTF8(knoepfe().abbrechen));
         }
         return wxID_CANCEL;
     }
@@ -114,7 +133,7 @@ TEST(sprache, main_window_and_trainers_speak_the_desktops_language) {
     wxCommandEvent intervalle(wxEVT_MENU, 10018);
     wxTEST_DIALOG(fenster->ProcessWindowEvent(intervalle),
                   erwarte_dialog<Intervalltrainer>([](Intervalltrainer* d) {
-                      EXPECT_EQ(beschriftungen(d), englisch() ? intervalle_en : intervalle_de);
+                      EXPECT_EQ(beschriftungen(d), intervalltrainer_texte());
                   }));
     wxCommandEvent akkorde(wxEVT_MENU, 10043);
     wxTEST_DIALOG(fenster->ProcessWindowEvent(akkorde),

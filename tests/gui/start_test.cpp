@@ -37,6 +37,12 @@ TEST(start, shows_the_centred_main_window_with_the_default_device_and_no_warning
     EXPECT_EQ(fenster->GetSize(), wxSize(450, 340));
     EXPECT_NE(fenster->GetPosition(), wxPoint(50, 50));
     EXPECT_EQ(fenster->GetTitle(), wxString(wxS("Klangkompass")));
+    // A title bar with system menu and close box and a resizable border;
+    // no minimise or maximise box, no child clipping.
+    EXPECT_EQ(
+        fenster->GetWindowStyleFlag() & (wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER |
+                                         wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLIP_CHILDREN),
+        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
     EXPECT_EQ(waechter.gezeigt, 0) << "start-up showed a box";
     EXPECT_NE(wxGetLocale(), nullptr);
     // Image handlers are registered.

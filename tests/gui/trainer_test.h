@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include "app/hauptfenster.h"
 #include "app/kennungen.h"
 #include "midi/aufnahme_plattform.h"
 #include "midi/midigeraet.h"
+#include "midi/midispieler.h"
 #include "midi/zufall.h"
 #include "tests/gui/wx_test.h"
 
@@ -81,6 +84,17 @@ protected:
             p.spielart = vor_dem_warten ? 2 : (p.starts[0] < p.starts[1] ? 0 : 1);
         }
         return p;
+    }
+
+    // What the player itself records for a phrase: the oracle for what a
+    // trainer should have played.
+    std::vector<std::string> protokoll_von(const std::function<void(midispieler&)>& spielen) {
+        kompas::aufnahme_plattform referenz;
+        kompas::plattform_setzen(&referenz);
+        midispieler spieler;
+        spielen(spieler);
+        kompas::plattform_setzen(&aufnahme);
+        return referenz.protokoll();
     }
 
     kompas::aufnahme_plattform aufnahme;

@@ -1,0 +1,67 @@
+#include "ui/sprachwahl.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const deutsch = "de";
+
+std::string wert(const std::function<const char*(const char*)>& umgebung, const char* name) {
+    const char* w = umgebung(name);
+    return w ? w : "";
+}
+
+bool c_locale(const std::string& locale) {
+    return locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0;
+}
+
+// "de_AT.UTF-8@euro" names the language "de_AT".
+std::string sprache_von(const std::string& locale) {
+    return locale.substr(0, locale.find_first_of(".@"));
+}
+
+}  // namespace
+
+std::string katalogsprache(const std::function<const char*(const char*)>& umgebung,
+                           const std::vector<std::string>& kataloge) {
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = wert(umgebung, name);
+        if (!locale.empty()) {
+            break;
+        }
+    }
+    if (c_locale(locale)) {
+        return deutsch;
+    }
+    std::vector<std::string> wuensche;
+    const std::string liste = wert(umgebung, "LANGUAGE");
+    for (size_t anfang = 0; anfang <= liste.size();) {
+        const size_t ende = std::min(liste.find(':', anfang), liste.size());
+        if (ende > anfang) {
+            wuensche.push_back(liste.substr(anfang, ende - anfang));
+        }
+        anfang = ende + 1;
+    }
+    if (wuensche.empty()) {
+        wuensche.push_back(locale);
+    }
+
+    const auto vorhanden = [&kataloge](const std::string& s) {
+        return std::find(kataloge.begin(), kataloge.end(), s) != kataloge.end();
+    };
+    for (const std::string& wunsch : wuensche) {
+        const std::string sprache = sprache_von(wunsch);
+        const std::string grundsprache = sprache.substr(0, sprache.find('_'));
+        if (grundsprache == deutsch) {
+            return deutsch;
+        }
+        if (vorhanden(sprache)) {
+            return sprache;
+        }
+        if (vorhanden(grundsprache)) {
+            return grundsprache;
+        }
+    }
+    return deutsch;
+}
