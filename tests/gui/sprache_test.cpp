@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS();
     }
+    gui_test_umgebung();
     wxApp::SetInstance(new MyApp);
     if (!wxEntryStart(argc, argv)) {
         return 1;

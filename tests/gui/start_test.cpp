@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     midigeraet = 7;  // start-up must set the default route whatever came before
     waechter.Register();
+    gui_test_umgebung();
     wxApp::SetInstance(new MyApp);
     if (!wxEntryStart(argc, argv)) {
         return 1;

@@ -5,9 +5,20 @@
 #include <wx/textdlg.h>
 #include <wx/wx.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
+
+// The display settings of every GUI test program, set before the toolkit
+// starts: no accessibility bus (there is none under Xvfb), and no OpenGL.
+// The program draws nothing with it, and GTK's probe of GLX on a fresh X
+// server leaves allocations behind in some drivers (Mesa 25) that the
+// sanitizer build would report as the test's leaks.
+inline void gui_test_umgebung() {
+    setenv("NO_AT_BRIDGE", "1", 0);
+    setenv("GDK_GL", "disable", 0);
+}
 
 // gtest prints wxString values as text.
 inline void PrintTo(const wxString& text, std::ostream* os) {

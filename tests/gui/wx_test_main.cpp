@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS();  // listing needs no display
     }
+    gui_test_umgebung();
     wxApp::SetInstance(new test_app);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "no display: the GUI tests need an X server (run them under Xvfb)\n");
