@@ -10,6 +10,7 @@
 
 #include "app/hauptfenster.h"
 #include "app/kennungen.h"
+#include "midi/midi_plattform.h"
 #include "midi/midigeraet.h"
 #include "ui/sprachwahl.h"
 #include "ui/tastaturfokus.h"
@@ -50,6 +51,9 @@ bool MyApp::OnInit() {
     auto* fenster = new kompas_hauptfenster(nullptr, ID_HAUPTFENSTER, uebersetzt(L"Klangkompass"),
                                             wxPoint(50, 50), wxSize(450, 340), fensterstil);
     fenster->Show(true);
+    // Once the window is up, the built-in piano gets ready on the first idle
+    // moment, so that the first phrase does not wait for it.
+    CallAfter([] { kompas::plattform().vorbereiten(); });
     return true;
 }
 

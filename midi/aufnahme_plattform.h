@@ -35,6 +35,7 @@ public:
     void warten(int64_t millisekunden) override;
     void ausgeben(const std::string& text) override;
     std::vector<std::optional<std::string>> ausgabeports() override { return ports_; }
+    void vorbereiten() override { ++vorbereitungen_; }
 
     // The ports the device list shows; devices -1 and 0 .. n-1 open.
     void ports_setzen(std::vector<std::optional<std::string>> ports) { ports_ = std::move(ports); }
@@ -51,6 +52,8 @@ public:
     int64_t jetzt_us() const;
     // Ports opened and not yet closed.
     int offene_ports() const { return offene_; }
+    // How often the default route was got ready.
+    int vorbereitungen() const { return vorbereitungen_; }
 
 private:
     void merken(ereignis e);
@@ -63,6 +66,7 @@ private:
     bool scheitert_ = false;
     port_handle naechster_ = 1;
     int offene_ = 0;
+    int vorbereitungen_ = 0;
 };
 
 }  // namespace kompas

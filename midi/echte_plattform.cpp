@@ -80,6 +80,8 @@ public:
         return alsa_ausgaenge::auflisten();
     }
 
+    void vorbereiten() override { synth_.vorbereiten(); }
+
     eingebauter_synthesizer& synth() { return synth_; }
 
 private:

@@ -3,6 +3,9 @@
 #include <fluidsynth.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace kompas {
 
 namespace {
@@ -14,14 +17,10 @@ const char* const soundfonts[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
 };
 
-// The sound server first (also PipeWire's pulse layer), then ALSA directly.
-const char* const audiotreiber[] = {"pulseaudio", "alsa"};
-
-// Frames per audio period: about 17 ms at 44.1 kHz. 512 frames started
-// notes sooner but left gaps in the sound on a busy machine; 768 played
-// without a gap with both cores loaded, about 24 ms from a note message to
-// its sound at the server.
-constexpr int periodengroesse = 768;
+// How long a phrase waits for the output to connect before it gives up and
+// reports that nothing can sound: a server that answers at all answers in
+// a few milliseconds.
+constexpr std::chrono::milliseconds verbindungsfrist{1500};
 
 void stumm_schalten() {
     for (int stufe = FLUID_PANIC; stufe < LAST_LOG_LEVEL; ++stufe) {
@@ -45,9 +44,8 @@ eingebauter_synthesizer::eingebauter_synthesizer() {
 }
 
 eingebauter_synthesizer::~eingebauter_synthesizer() {
-    if (treiber_) {
-        delete_fluid_audio_driver(treiber_);
-    }
+    // The output's thread renders from the synthesizer: it goes first.
+    ausgabe_.reset();
     if (synth_) {
         delete_fluid_synth(synth_);
     }
@@ -75,9 +73,6 @@ bool eingebauter_synthesizer::laden() {
         fluid_settings_setnum(einstellungen_, "synth.gain", 0.8);
         // A chord and the release of the one before need a few dozen voices.
         fluid_settings_setint(einstellungen_, "synth.polyphony", 64);
-        fluid_settings_setint(einstellungen_, "audio.period-size", periodengroesse);
-        fluid_settings_setint(einstellungen_, "audio.pulseaudio.adjust-latency", 0);
-        fluid_settings_setstr(einstellungen_, "audio.pulseaudio.media-role", "music");
     }
     fluid_synth_t* synth = new_fluid_synth(einstellungen_);
     if (!synth) {
@@ -98,21 +93,51 @@ bool eingebauter_synthesizer::laden() {
     return true;
 }
 
-bool eingebauter_synthesizer::ausgabe_starten() {
-    if (treiber_) {
-        return true;
+void eingebauter_synthesizer::vorbereiten() {
+    if (laden() && (!ausgabe_ || ausgabe_->jetzt() == tonausgabe::zustand::weg)) {
+        ausgabe_ = neue_ausgabe(pulse_ausgabe);
     }
+}
+
+bool eingebauter_synthesizer::ausgabe_starten() {
     if (!laden()) {
         return false;
     }
-    for (const char* treiber : audiotreiber) {
-        fluid_settings_setstr(einstellungen_, "audio.driver", treiber);
-        treiber_ = new_fluid_audio_driver(einstellungen_, synth_);
-        if (treiber_) {
+    const auto frist = std::chrono::steady_clock::now() + verbindungsfrist;
+    const auto rest = [&frist] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                            frist - std::chrono::steady_clock::now()));
+    };
+    if (ausgabe_ && ausgabe_->warten_bis_bereit(rest())) {
+        return true;
+    }
+    for (auto* oeffnen : {pulse_ausgabe, alsa_ausgabe}) {
+        ausgabe_.reset();
+        ausgabe_ = neue_ausgabe(oeffnen);
+        if (ausgabe_->warten_bis_bereit(rest())) {
             return true;
         }
     }
+    ausgabe_.reset();
     return false;
+}
+
+std::unique_ptr<tonausgabe> eingebauter_synthesizer::neue_ausgabe(
+    std::unique_ptr<tonausgabe> (*oeffnen)(klangquelle, int)) {
+    // Whatever was left sounding when the last output went away stays
+    // silent: the new one starts with the phrase that opens it.
+    fluid_synth_all_sounds_off(synth_, -1);
+    fluid_synth_t* synth = synth_;
+    return oeffnen(
+        [synth](float* stereo, int frames) {
+            fluid_synth_write_float(synth, frames, stereo, 0, 2, stereo, 1, 2);
+        },
+        abtastrate());
+}
+
+int64_t eingebauter_synthesizer::aussetzer() const {
+    return ausgabe_ ? ausgabe_->aussetzer() : 0;
 }
 
 void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "midi/tonausgabe.h"
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
-struct _fluid_audio_driver_t;
 
 namespace kompas {
 
@@ -21,8 +23,12 @@ public:
     // Creates the synthesizer and loads the sound font, once. False when
     // either fails; a later call tries again.
     bool laden();
-    // Starts the audio output, once: the sound server first, then ALSA.
-    // False when no output could be opened; a later call tries again.
+    // Gets ready ahead of the first phrase: loads the sound font and starts
+    // connecting to the sound server, without waiting for it.
+    void vorbereiten();
+    // True when the piano can sound now. An output that has gone away (the
+    // sound server was restarted, or froze) is replaced by a new one: the
+    // sound server first, then ALSA. Waits for that at most a short while.
     bool ausgabe_starten();
 
     // A MIDI short message, handed over as it is: a note-on with velocity 0
@@ -33,11 +39,16 @@ public:
     void rendern(float* links, float* rechts, int frames);
     int abtastrate() const;
     const std::string& soundfont() const { return soundfont_; }
+    // How often the output ran dry since it started (each a gap).
+    int64_t aussetzer() const;
 
 private:
+    std::unique_ptr<tonausgabe> neue_ausgabe(std::unique_ptr<tonausgabe> (*oeffnen)(klangquelle,
+                                                                                    int));
+
     _fluid_hashtable_t* einstellungen_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
-    _fluid_audio_driver_t* treiber_ = nullptr;
+    std::unique_ptr<tonausgabe> ausgabe_;
     std::string soundfont_;
 };
 

@@ -28,6 +28,10 @@ public:
     // The output ports in their stable numbering; an empty entry stands for a
     // port whose name could not be read (it keeps its number all the same).
     virtual std::vector<std::optional<std::string>> ausgabeports() = 0;
+    // Gets the default route ready ahead of the first phrase, so that no
+    // phrase waits for it; never blocks for long. What fails here, the next
+    // opening of the default route tries again.
+    virtual void vorbereiten() {}
 };
 
 // The platform in force for the whole process: the real one unless a test has

@@ -2,6 +2,7 @@
 
 #include "app/hauptfenster.h"
 #include "app/myapp.h"
+#include "midi/aufnahme_plattform.h"
 #include "midi/midigeraet.h"
 #include "tests/gui/wx_test.h"
 
@@ -22,6 +23,7 @@ protected:
 };
 
 kein_dialog waechter;
+kompas::aufnahme_plattform aufnahme;
 
 TEST(start, shows_the_centred_main_window_with_the_default_device_and_no_warning) {
     // Let everything start-up queued run, including any log box.
@@ -44,6 +46,8 @@ TEST(start, shows_the_centred_main_window_with_the_default_device_and_no_warning
                                          wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLIP_CHILDREN),
         wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
     EXPECT_EQ(waechter.gezeigt, 0) << "start-up showed a box";
+    // Once the window is up, the built-in piano gets ready, once.
+    EXPECT_EQ(aufnahme.vorbereitungen(), 1);
     EXPECT_NE(wxGetLocale(), nullptr);
     // Image handlers are registered.
     EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_PNG), nullptr);
@@ -55,6 +59,7 @@ TEST(start, shows_the_centred_main_window_with_the_default_device_and_no_warning
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     midigeraet = 7;  // start-up must set the default route whatever came before
+    kompas::plattform_setzen(&aufnahme);
     waechter.Register();
     gui_test_umgebung();
     wxApp::SetInstance(new MyApp);
