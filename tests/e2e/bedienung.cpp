@@ -1,5 +1,6 @@
 #include "tests/e2e/bedienung.h"
 
+#include <X11/Xlib.h>
 #include <signal.h>
 
 #include <fstream>
@@ -26,8 +27,7 @@ std::string fenster_mit_titel(const std::string& titel) {
 
 }  // namespace
 
-bedienung::bedienung(const std::string& name)
-    : ordner_(std::string(E2E_ARBEITSORDNER) + "/" + name) {
+bedienung::bedienung(const std::string& name) : ordner_(e2e_ordner(name)) {
     server_ = std::make_unique<tonserver>(ordner_);
     if (!server_->bereit() || !server_->aufnahme_starten(ordner_ + "/aufnahme.raw")) {
         return;
@@ -89,6 +89,28 @@ bool bedienung::bestaetige_meldung() {
     }
     tasten({"Return"});
     return warte_bis(5, [this] { return meldungsfenster().empty(); });
+}
+
+bool bedienung::schliessen(const std::string& titel) {
+    const std::string id = fenster_mit_titel(titel);
+    Display* x = XOpenDisplay(nullptr);
+    if (id.empty() || !x) {
+        return false;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = std::stoul(id);
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool gesendet = XSendEvent(x, e.xclient.window, False, NoEventMask, &e) != 0;
+    XCloseDisplay(x);
+    return gesendet;
+}
+
+int bedienung::warten_auf_ende(double sekunden) {
+    return programm_ ? programm_->warten(sekunden) : -1;
 }
 
 void bedienung::pause(double sekunden) {

@@ -35,6 +35,13 @@ public:
     bool bestaetige_meldung();
     void pause(double sekunden);
 
+    // Asks the window to close, as the close box of its title bar does.
+    bool schliessen(const std::string& titel);
+    // Waits up to `sekunden` for the program to end by itself: its exit
+    // status, or -1 while it still runs.
+    int warten_auf_ende(double sekunden);
+    tonserver& server() { return *server_; }
+
     // Ends the program and the recording; returns the recorded sound.
     klanganalyse::signal beenden();
     std::string ausgabe() const;  // the program's standard output

@@ -3,39 +3,123 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-tonserver::tonserver(const std::string& ordner) : ordner_(ordner) {
+#include <cstdlib>
+
+namespace {
+
+// Where the test may, the server and the recorder run with real-time
+// priority, as a desktop's sound server does: the fixture should not be
+// what a busy machine starves.
+std::vector<std::string> vorrangig(std::vector<std::string> befehl) {
+    static const bool erlaubt = std::system("chrt -f 10 true >/dev/null 2>&1") == 0;
+    if (erlaubt) {
+        befehl.insert(befehl.begin(), {"chrt", "-f", "10"});
+    }
+    return befehl;
+}
+
+bool da(const std::string& pfad) {
+    struct stat info {};
+    return stat(pfad.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string e2e_ordner(const std::string& name) {
+    return std::string(E2E_ARBEITSORDNER) + "/" + name +
+           (tonserver::aus_umgebung() == tonserver::art::pipewire ? "-pipewire" : "");
+}
+
+tonserver::art tonserver::aus_umgebung() {
+    const char* wert = std::getenv("TONSERVER");
+    return wert && std::string(wert) == "pipewire" ? art::pipewire : art::pulseaudio;
+}
+
+tonserver::tonserver(const std::string& ordner, art a) : ordner_(ordner), art_(a) {
     mkdir(ordner_.c_str(), 0700);
-    server_ = std::make_unique<prozess>(
-        std::vector<std::string>{
-            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-            "--log-target=stderr", "--log-level=error", "-L",
-            "module-null-sink sink_name=hoerer rate=44100", "-L",
-            "module-native-protocol-unix auth-anonymous=1 socket=" + ordner_ + "/native"},
-        std::map<std::string, std::string>{{"HOME", ordner_},
-                                           {"XDG_RUNTIME_DIR", ordner_},
-                                           {"PULSE_RUNTIME_PATH", ordner_ + "/pulse"}});
-    const std::string frage = "PULSE_SERVER=" + adresse() + " pactl info 2>/dev/null";
-    bereit_ = warte_bis(10, [&] {
-        return server_->laeuft() &&
-               ausfuehren(frage).find("Default Sink: hoerer") != std::string::npos;
-    });
+    if (art_ == art::pipewire) {
+        // WirePlumber wants a session bus; this one serves only this server.
+        const std::string bus = ordner_ + "/bus";
+        unlink(bus.c_str());
+        bus_ = std::make_unique<prozess>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--address=unix:path=" + bus},
+            std::map<std::string, std::string>{{"HOME", ordner_}});
+        if (!warte_bis(10, [&] { return bus_->laeuft() && da(bus); })) {
+            return;
+        }
+    }
+    bereit_ = starten();
 }
 
 tonserver::~tonserver() {
     aufnahme_beenden();
-    if (server_) {
-        server_->beenden(SIGTERM);
+    beenden(SIGTERM);
+    if (bus_) {
+        bus_->beenden(SIGTERM);
     }
+}
+
+std::string tonserver::adresse() const {
+    return "unix:" + ordner_ + (art_ == art::pipewire ? "/pulse/native" : "/native");
 }
 
 std::map<std::string, std::string> tonserver::umgebung() const {
     return {{"PULSE_SERVER", adresse()}, {"XDG_RUNTIME_DIR", ordner_}, {"HOME", ordner_}};
 }
 
+bool tonserver::starten() {
+    // What a server killed before left behind would keep the next one from
+    // starting (a pid file whose number another process has taken since).
+    for (const char* rest :
+         {"/native", "/pulse/native", "/pulse/pid", "/pipewire-0", "/pipewire-0.lock"}) {
+        unlink((ordner_ + rest).c_str());
+    }
+    std::map<std::string, std::string> env = {{"HOME", ordner_},
+                                              {"XDG_RUNTIME_DIR", ordner_},
+                                              {"XDG_CONFIG_HOME", ordner_ + "/config"},
+                                              {"XDG_STATE_HOME", ordner_ + "/state"},
+                                              {"PULSE_RUNTIME_PATH", ordner_ + "/pulse"}};
+    const std::string pactl = "PULSE_SERVER=" + adresse() + " pactl ";
+    if (art_ == art::pulseaudio) {
+        server_.push_back(std::make_unique<prozess>(
+            vorrangig(
+                {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                 "--log-target=stderr", "--log-level=error", "-L",
+                 "module-null-sink sink_name=hoerer rate=44100", "-L",
+                 "module-native-protocol-unix auth-anonymous=1 socket=" + ordner_ + "/native"}),
+            env));
+    } else {
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + ordner_ + "/bus";
+        for (const char* programm : {"pipewire", "wireplumber", "pipewire-pulse"}) {
+            server_.push_back(std::make_unique<prozess>(vorrangig({programm}), env,
+                                                        ordner_ + "/" + programm + ".log"));
+        }
+        const bool pulse_da = warte_bis(10, [&] {
+            return server_.back()->laeuft() && !ausfuehren(pactl + "info 2>/dev/null").empty();
+        });
+        if (!pulse_da || ausfuehren(pactl + "load-module module-null-sink sink_name=hoerer " +
+                                    "rate=44100 2>/dev/null")
+                             .empty()) {
+            return false;
+        }
+        ausfuehren(pactl + "set-default-sink hoerer 2>/dev/null");
+    }
+    return warte_bis(10, [&] {
+        for (const auto& p : server_) {
+            if (!p->laeuft()) {
+                return false;
+            }
+        }
+        return ausfuehren(pactl + "info 2>/dev/null").find("Default Sink: hoerer") !=
+               std::string::npos;
+    });
+}
+
 bool tonserver::aufnahme_starten(const std::string& datei) {
     recorder_ = std::make_unique<prozess>(
-        std::vector<std::string>{"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
-                                 "--latency-msec=20", "-d", "hoerer.monitor"},
+        vorrangig({"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
+                   "--latency-msec=20", "-d", "hoerer.monitor"}),
         umgebung(), datei);
     // The monitor delivers only after a while (about 1.5 s here) and drops
     // what came before; wait until a quarter second of samples has arrived,
@@ -52,4 +136,41 @@ void tonserver::aufnahme_beenden() {
         recorder_->beenden(SIGINT);
         recorder_.reset();
     }
+}
+
+void tonserver::beenden(int signal) {
+    for (auto it = server_.rbegin(); it != server_.rend(); ++it) {
+        // A stopped process takes its signal only once it runs again.
+        kill((*it)->pid(), SIGCONT);
+        (*it)->beenden(signal);
+    }
+    server_.clear();
+    bereit_ = false;
+}
+
+void tonserver::anhalten() {
+    for (const auto& p : server_) {
+        kill(p->pid(), SIGSTOP);
+    }
+}
+
+void tonserver::fortsetzen() {
+    for (const auto& p : server_) {
+        kill(p->pid(), SIGCONT);
+    }
+}
+
+bool tonserver::neu_starten() {
+    aufnahme_beenden();
+    beenden(SIGTERM);
+    bereit_ = starten();
+    return bereit_;
+}
+
+std::vector<pid_t> tonserver::prozesse() const {
+    std::vector<pid_t> pids;
+    for (const auto& p : server_) {
+        pids.push_back(p->pid());
+    }
+    return pids;
 }

@@ -1,30 +1,59 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/prozess.h"
 
-// A private PulseAudio server with one null sink, in a runtime folder of its
-// own, for hearing what the program plays. Stopped by its id when it goes.
+// The folder of one end-to-end test's files, one for each kind of server,
+// so that the recordings of both stay for a look after a failure.
+std::string e2e_ordner(const std::string& name);
+
+// A private sound server with one null sink "hoerer", in a runtime folder
+// of its own, for hearing what the program plays: PulseAudio, or PipeWire
+// with its pulse layer (and WirePlumber, on a D-Bus of its own), as current
+// desktops run it. Every process is stopped by its id when it goes.
 class tonserver {
 public:
-    explicit tonserver(const std::string& ordner);
+    enum class art { pulseaudio, pipewire };
+    // The kind named by the test's environment (TONSERVER=pipewire), else
+    // PulseAudio.
+    static art aus_umgebung();
+
+    explicit tonserver(const std::string& ordner, art a = aus_umgebung());
     ~tonserver();
 
     bool bereit() const { return bereit_; }
+    art welche() const { return art_; }
     // What a client needs to reach this server and nothing else.
     std::map<std::string, std::string> umgebung() const;
-    std::string adresse() const { return "unix:" + ordner_ + "/native"; }
+    std::string adresse() const;
 
     // Records the sink's monitor (mono, 16 bit, 44.1 kHz) into `datei`
     // until aufnahme_beenden(); true once the recording stream runs.
     bool aufnahme_starten(const std::string& datei);
     void aufnahme_beenden();
 
+    // The server's processes (not its D-Bus): killed with `signal` and
+    // waited for, stopped and continued, or started again on the same
+    // socket. neu_starten() is true once the sink takes clients again.
+    void beenden(int signal);
+    void anhalten();
+    void fortsetzen();
+    bool neu_starten();
+    // The processes that move the sound, for reading their scheduling.
+    std::vector<pid_t> prozesse() const;
+
 private:
+    bool starten();
+
     std::string ordner_;
-    std::unique_ptr<prozess> server_;
+    art art_;
+    std::unique_ptr<prozess> bus_;
+    std::vector<std::unique_ptr<prozess>> server_;
     std::unique_ptr<prozess> recorder_;
     bool bereit_ = false;
 };

@@ -1,0 +1,67 @@
+// The built-in piano on a busy machine: twenty seconds of phrases while two
+// busy loops (nice 10) keep both cores loaded, recorded at a private sound
+// server. Counts the gaps in the recording and the times the program's
+// stream ran dry. Argument: "pulseaudio" or "pipewire".
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "midi/echte_plattform.h"
+#include "midi/eingebauter_synthesizer.h"
+#include "midi/midigeraet.h"
+#include "midi/midispieler.h"
+#include "tests/audio/klanganalyse.h"
+#include "tests/e2e/tonserver.h"
+
+int main(int argc, char** argv) {
+    const std::string name = argc > 1 ? argv[1] : "pulseaudio";
+    const tonserver::art art =
+        name == "pipewire" ? tonserver::art::pipewire : tonserver::art::pulseaudio;
+    const std::string ordner = std::string(BENCH_ARBEITSORDNER) + "/last-" + name;
+    tonserver server(ordner, art);
+    if (!server.bereit()) {
+        std::fprintf(stderr, "the private sound server did not start\n");
+        return 1;
+    }
+    setenv("PULSE_SERVER", server.adresse().c_str(), 1);
+    const std::string datei = ordner + "/aufnahme.raw";
+    if (!server.aufnahme_starten(datei)) {
+        std::fprintf(stderr, "no recording\n");
+        return 1;
+    }
+    kompas::plattform().vorbereiten();
+    midigeraet = -1;
+    midispieler spieler;
+    spieler.spiele_ton({60, 10});
+
+    std::vector<std::unique_ptr<prozess>> schleifen;
+    for (int i = 0; i < 2; ++i) {
+        schleifen.push_back(std::make_unique<prozess>(
+            std::vector<std::string>{"nice", "-n", "10", "sh", "-c", "while :; do :; done"},
+            std::map<std::string, std::string>{}));
+    }
+    const int64_t vorher = kompas::eingebauter_synth().aussetzer();
+    // Ascending intervals and chords, half a second a note: 20 seconds.
+    for (int i = 0; i < 8; ++i) {
+        spieler.setze_zeiteinheit(5);
+        spieler.spiele_aufsteigend({{55 + i, 100}, {62 + i, 100}});
+        spieler.spiele_gleichzeitig({{55 + i, 100}, {59 + i, 100}, {62 + i, 100}});
+    }
+    const int64_t aussetzer = kompas::eingebauter_synth().aussetzer() - vorher;
+    for (auto& s : schleifen) {
+        s->beenden(SIGKILL);
+    }
+    warte_bis(0.5, [] { return false; });
+    server.aufnahme_beenden();
+
+    const klanganalyse::signal klang = klanganalyse::lies_s16(datei, 44100, 1);
+    const int luecken = klanganalyse::luecken(klang);
+    std::printf("%s: %.1f s recorded, %d gaps in the sound, the stream ran dry %lld times\n",
+                name.c_str(), klang.sekunden(), luecken, static_cast<long long>(aussetzer));
+    std::printf("| gaps in 20 s of phrases with two busy loops (%s) | %d | 0 |\n",
+                name == "pipewire" ? "PipeWire" : "PulseAudio", luecken);
+    return 0;
+}

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <thread>
+
+#include "midi/midigeraet.h"
+#include "midi/midispieler.h"
+#include "tests/audio/klanganalyse.h"
+#include "tests/e2e/tonserver.h"
+#include "tests/mitschnitt.h"
+
+// The built-in piano when the desktop's sound server goes away: a server
+// that is back is found again before the next phrase's first note; while
+// none can take the sound, every phrase says so with the error line.
+
+namespace {
+
+const std::string fehlerzeile = "Error opening the default MIDI Out device!\r\n";
+
+void pause(double sekunden) {
+    warte_bis(sekunden, [] { return false; });
+}
+
+class neustart : public ::testing::Test {
+protected:
+    void SetUp() override { midigeraet = -1; }
+
+    bool starten(const std::string& name) {
+        ordner = e2e_ordner(name);
+        server = std::make_unique<tonserver>(ordner);
+        setenv("PULSE_SERVER", server->adresse().c_str(), 1);
+        return server->bereit();
+    }
+
+    // An ascending fifth from A3, half a second per note, recorded: its two
+    // notes enter half a second apart at their pitches, and the phrase
+    // wrote nothing to standard output.
+    void hoere_quinte() {
+        ASSERT_TRUE(server->aufnahme_starten(ordner + "/aufnahme.raw"));
+        mitschnitt ausgabe(1);
+        spieler.setze_zeiteinheit(5);
+        spieler.spiele_aufsteigend({{57, 100}, {64, 100}});
+        EXPECT_EQ(ausgabe.beenden(), "");
+        pause(0.4);
+        server->aufnahme_beenden();
+        const klanganalyse::signal klang =
+            klanganalyse::lies_s16(ordner + "/aufnahme.raw", 44100, 1);
+        const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
+        ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of the fifth";
+        EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);
+        EXPECT_NEAR(klanganalyse::spektraler_grundton(klang, einsaetze[0] + 0.05, 0.4), 220.0, 2.2);
+        EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[1], 0.4), 64);
+        EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
+    }
+
+    std::string ordner;
+    std::unique_ptr<tonserver> server;
+    midispieler spieler;
+};
+
+TEST_F(neustart, a_server_that_died_mid_phrase_and_came_back_plays_the_next_phrase) {
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGKILL ? "killed" : "terminated");
+        ASSERT_TRUE(starten("neustart-" + std::to_string(signal)));
+        std::thread abbruch([&] {
+            pause(0.5);
+            server->beenden(signal);
+        });
+        spieler.spiele_gleichzeitig({{60, 150}});
+        abbruch.join();
+        ASSERT_TRUE(server->neu_starten());
+        hoere_quinte();
+    }
+}
+
+TEST_F(neustart, a_server_that_stays_away_makes_every_phrase_fail_with_its_line) {
+    ASSERT_TRUE(starten("weg"));
+    spieler.spiele_gleichzeitig({{60, 20}});
+    server->beenden(SIGKILL);
+    mitschnitt ausgabe(1);
+    for (int i = 0; i < 3; ++i) {
+        spieler.spiele_aufsteigend({{60, 10}, {67, 10}});
+    }
+    EXPECT_EQ(ausgabe.beenden(), fehlerzeile + fehlerzeile + fehlerzeile);
+}
+
+TEST_F(neustart, a_frozen_server_is_reported_and_plays_again_once_it_runs) {
+    ASSERT_TRUE(starten("eingefroren"));
+    spieler.spiele_gleichzeitig({{60, 20}});
+    server->anhalten();
+    pause(0.6);
+    mitschnitt ausgabe(1);
+    spieler.spiele_gleichzeitig({{60, 20}});
+    EXPECT_EQ(ausgabe.beenden(), fehlerzeile);
+    server->fortsetzen();
+    hoere_quinte();
+}
+
+}  // namespace
