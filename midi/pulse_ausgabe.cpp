@@ -10,8 +10,8 @@ namespace {
 // The stream asks the server for a short buffer: a note sounds about this
 // long after its message, the server's own latency added. PipeWire's pulse
 // layer lowers its processing quantum to the size of a request.
-constexpr pa_usec_t pufferzeit_us = 10'000;
-constexpr pa_usec_t anfragezeit_us = 2'500;
+constexpr pa_usec_t pufferzeit_us = 15'000;
+constexpr pa_usec_t anfragezeit_us = 3'750;
 
 using zustand = tonausgabe::zustand;
 
