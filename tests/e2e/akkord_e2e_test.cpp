@@ -34,7 +34,9 @@ TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
     EXPECT_TRUE(warte_bis(5, [&] { return !b.sichtbar("Akkorde Erkennen"); }))
         << "Escape did not close the trainer";
 
-    const klanganalyse::signal klang = b.beenden();
+    const bezeugte_aufnahme aufnahme = b.beenden();
+    BEZEUGT(aufnahme);
+    const klanganalyse::signal& klang = aufnahme.klang;
     EXPECT_EQ(b.ausgabe(), "");
     EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);

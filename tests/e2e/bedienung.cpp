@@ -117,7 +117,7 @@ void bedienung::pause(double sekunden) {
     warte_bis(sekunden, [] { return false; });
 }
 
-klanganalyse::signal bedienung::beenden() {
+bezeugte_aufnahme bedienung::beenden() {
     if (programm_) {
         programm_->beenden(SIGTERM);
         programm_.reset();
@@ -127,7 +127,7 @@ klanganalyse::signal bedienung::beenden() {
     }
     server_->aufnahme_beenden();
     server_.reset();
-    return klanganalyse::lies_s16(ordner_ + "/aufnahme.raw", 44100, 1);
+    return bezeugt_lesen(ordner_ + "/aufnahme.raw");
 }
 
 std::string bedienung::ausgabe() const {

@@ -43,7 +43,7 @@ public:
     tonserver& server() { return *server_; }
 
     // Ends the program and the recording; returns the recorded sound.
-    klanganalyse::signal beenden();
+    bezeugte_aufnahme beenden();
     std::string ausgabe() const;  // the program's standard output
     pid_t pid() const { return programm_ ? programm_->pid() : -1; }
 

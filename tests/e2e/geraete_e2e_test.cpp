@@ -41,7 +41,9 @@ TEST(geraete_e2e, a_chosen_port_that_is_missing_silences_the_next_phrase_until_m
     waehle("-1");
     spiele_intervall();
 
-    const klanganalyse::signal klang = b.beenden();
+    const bezeugte_aufnahme aufnahme = b.beenden();
+    BEZEUGT(aufnahme);
+    const klanganalyse::signal& klang = aufnahme.klang;
     EXPECT_EQ(b.ausgabe(), "Error opening the default MIDI Out device!\r\n");
     // Only the second phrase sounds: a unison, its key struck twice a second apart.
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);

@@ -45,7 +45,9 @@ TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
               "Error opening the default MIDI Out device!\r\n"
               "Error opening the default MIDI Out device!\r\n");
 
-    const klanganalyse::signal klang = klanganalyse::lies_s16(datei, 44100, 1);
+    const bezeugte_aufnahme aufnahme = bezeugt_lesen(datei);
+    BEZEUGT(aufnahme);
+    const klanganalyse::signal& klang = aufnahme.klang;
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 3u) << "expected three notes entering, and nothing after them";
     EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";

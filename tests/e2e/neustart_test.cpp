@@ -44,8 +44,9 @@ protected:
         EXPECT_EQ(ausgabe.beenden(), "");
         pause(0.4);
         server->aufnahme_beenden();
-        const klanganalyse::signal klang =
-            klanganalyse::lies_s16(ordner + "/aufnahme.raw", 44100, 1);
+        const bezeugte_aufnahme aufnahme = bezeugt_lesen(ordner + "/aufnahme.raw");
+        BEZEUGT(aufnahme);
+        const klanganalyse::signal& klang = aufnahme.klang;
         const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
         ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of the fifth";
         EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);

@@ -14,7 +14,8 @@
 extern char** environ;
 
 prozess::prozess(const std::vector<std::string>& befehl,
-                 const std::map<std::string, std::string>& umgebung, const std::string& ausgabe) {
+                 const std::map<std::string, std::string>& umgebung, const std::string& ausgabe,
+                 const std::string& eingabe) {
     std::map<std::string, std::string> alles;
     for (char** e = environ; *e; ++e) {
         const std::string eintrag = *e;
@@ -45,6 +46,9 @@ prozess::prozess(const std::vector<std::string>& befehl,
     if (!ausgabe.empty()) {
         posix_spawn_file_actions_addopen(&aktionen, 1, ausgabe.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    if (!eingabe.empty()) {
+        posix_spawn_file_actions_addopen(&aktionen, 0, eingabe.c_str(), O_RDONLY, 0);
     }
     if (posix_spawnp(&pid_, argv[0], &aktionen, nullptr, argv.data(), env.data()) != 0) {
         pid_ = -1;

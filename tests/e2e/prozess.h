@@ -11,9 +11,11 @@
 class prozess {
 public:
     // Starts `befehl` with the test's environment plus `umgebung`; its
-    // standard output goes to `ausgabe` (a file path) when given.
+    // standard output goes to `ausgabe` (a file path) when given, its
+    // standard input comes from `eingabe` when given.
     prozess(const std::vector<std::string>& befehl,
-            const std::map<std::string, std::string>& umgebung, const std::string& ausgabe = "");
+            const std::map<std::string, std::string>& umgebung, const std::string& ausgabe = "",
+            const std::string& eingabe = "");
     ~prozess();
     prozess(const prozess&) = delete;
     prozess& operator=(const prozess&) = delete;

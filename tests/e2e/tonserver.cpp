@@ -3,20 +3,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
-
-// Where the test may, the server and the recorder run with real-time
-// priority, as a desktop's sound server does: the fixture should not be
-// what a busy machine starves.
-std::vector<std::string> vorrangig(std::vector<std::string> befehl) {
-    static const bool erlaubt = std::system("chrt -f 10 true >/dev/null 2>&1") == 0;
-    if (erlaubt) {
-        befehl.insert(befehl.begin(), {"chrt", "-f", "10"});
-    }
-    return befehl;
-}
 
 bool da(const std::string& pfad) {
     struct stat info {};
@@ -83,17 +75,23 @@ bool tonserver::starten() {
     const std::string pactl = "PULSE_SERVER=" + adresse() + " pactl ";
     if (art_ == art::pulseaudio) {
         server_.push_back(std::make_unique<prozess>(
-            vorrangig(
-                {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                 "--log-target=stderr", "--log-level=error", "-L",
-                 "module-null-sink sink_name=hoerer rate=44100", "-L",
-                 "module-native-protocol-unix auth-anonymous=1 socket=" + ordner_ + "/native"}),
+            std::vector<std::string>{
+                "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                "--log-target=stderr", "--log-level=error", "-L",
+                "module-null-sink sink_name=hoerer rate=44100", "-L",
+                "module-native-protocol-unix auth-anonymous=1 socket=" + ordner_ + "/native"},
             env));
     } else {
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + ordner_ + "/bus";
         for (const char* programm : {"pipewire", "wireplumber", "pipewire-pulse"}) {
-            server_.push_back(std::make_unique<prozess>(vorrangig({programm}), env,
+            server_.push_back(std::make_unique<prozess>(std::vector<std::string>{programm}, env,
                                                         ordner_ + "/" + programm + ".log"));
+            // The others connect to the first one's socket: it must be there.
+            if (server_.size() == 1 && !warte_bis(10, [&] {
+                    return server_[0]->laeuft() && da(ordner_ + "/pipewire-0");
+                })) {
+                return false;
+            }
         }
         const bool pulse_da = warte_bis(10, [&] {
             return server_.back()->laeuft() && !ausfuehren(pactl + "info 2>/dev/null").empty();
@@ -117,17 +115,26 @@ bool tonserver::starten() {
 }
 
 bool tonserver::aufnahme_starten(const std::string& datei) {
+    zeuge_ = std::make_unique<zeuge>(ordner_, umgebung());
     recorder_ = std::make_unique<prozess>(
-        vorrangig({"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
-                   "--latency-msec=20", "-d", "hoerer.monitor"}),
+        std::vector<std::string>{"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
+                                 "--latency-msec=20", "-d", "hoerer.monitor"},
         umgebung(), datei);
     // The monitor delivers only after a while (about 1.5 s here) and drops
-    // what came before; wait until a quarter second of samples has arrived,
-    // so that the recording runs steadily before anything plays.
+    // what came before; wait until a quarter second of samples has arrived
+    // and the witness is heard, so that the recording runs steadily with
+    // the witness in it before anything plays.
     return warte_bis(10, [&] {
         struct stat info {};
-        return recorder_->laeuft() && stat(datei.c_str(), &info) == 0 &&
-               info.st_size >= 44100 * 2 / 4;
+        if (!recorder_->laeuft() || stat(datei.c_str(), &info) != 0 ||
+            info.st_size < 44100 * 2 / 4) {
+            return false;
+        }
+        std::ifstream ein(datei, std::ios::binary);
+        ein.seekg(-64, std::ios::end);
+        char ende[64] = {};
+        ein.read(ende, sizeof ende);
+        return std::any_of(std::begin(ende), std::end(ende), [](char c) { return c != 0; });
     });
 }
 
@@ -136,6 +143,7 @@ void tonserver::aufnahme_beenden() {
         recorder_->beenden(SIGINT);
         recorder_.reset();
     }
+    zeuge_.reset();
 }
 
 void tonserver::beenden(int signal) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/prozess.h"
+#include "tests/e2e/zeuge.h"
 
 // The folder of one end-to-end test's files, one for each kind of server,
 // so that the recordings of both stay for a look after a failure.
@@ -33,7 +34,9 @@ public:
     std::string adresse() const;
 
     // Records the sink's monitor (mono, 16 bit, 44.1 kHz) into `datei`
-    // until aufnahme_beenden(); true once the recording stream runs.
+    // until aufnahme_beenden(), with a witness playing (see zeuge.h); true
+    // once the recording runs and has the witness in it. Read it with
+    // bezeugt_lesen().
     bool aufnahme_starten(const std::string& datei);
     void aufnahme_beenden();
 
@@ -54,6 +57,7 @@ private:
     art art_;
     std::unique_ptr<prozess> bus_;
     std::vector<std::unique_ptr<prozess>> server_;
+    std::unique_ptr<zeuge> zeuge_;
     std::unique_ptr<prozess> recorder_;
     bool bereit_ = false;
 };

@@ -1,0 +1,163 @@
+#include "tests/e2e/zeuge.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr int16_t pegel = 327;  // a hundredth of full scale, far below any note
+// Stretches of one value this long are loss, not a waveform passing by.
+constexpr size_t kuerzester_ausfall = 16;
+constexpr size_t nachklang = 64;
+
+}  // namespace
+
+zeuge::zeuge(const std::string& ordner, const std::map<std::string, std::string>& umgebung)
+    : rohr_(ordner + "/zeuge.fifo") {
+    unlink(rohr_.c_str());
+    mkfifo(rohr_.c_str(), 0600);
+    signal(SIGPIPE, SIG_IGN);  // a write after pacat has gone fails instead
+    schreiber_ = std::thread([this] {
+        // Opens once pacat has opened its end; never blocks in a write, so
+        // that a frozen server cannot hold the test.
+        const int fd = open(rohr_.c_str(), O_WRONLY);
+        if (fd < 0) {
+            return;
+        }
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        const std::vector<int16_t> block(441, pegel);
+        const char* daten = reinterpret_cast<const char*>(block.data());
+        const size_t groesse = block.size() * sizeof(int16_t);
+        size_t versatz = 0;
+        while (!aus_) {
+            const ssize_t n = write(fd, daten + versatz, groesse - versatz);
+            if (n > 0) {
+                versatz = (versatz + static_cast<size_t>(n)) % groesse;
+            } else if (n < 0 && errno != EAGAIN) {
+                break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        close(fd);
+    });
+    // Started after the writer: opening the pipe waits for both ends, and
+    // the spawn waits for pacat's opening.
+    spieler_ = std::make_unique<prozess>(
+        std::vector<std::string>{"pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
+                                 "--latency-msec=100", "-d", "hoerer"},
+        umgebung, "", rohr_);
+}
+
+zeuge::~zeuge() {
+    aus_ = true;
+    // A writer still waiting for pacat to open the pipe is let go.
+    const int fd = open(rohr_.c_str(), O_RDONLY | O_NONBLOCK);
+    schreiber_.join();
+    if (fd >= 0) {
+        close(fd);
+    }
+    spieler_->beenden(SIGTERM);
+    unlink(rohr_.c_str());
+}
+
+bool bezeugte_aufnahme::unbrauchbar() const {
+    // A filled stretch can hide a note's entry or split one in two.
+    return !serverausfaelle.empty();
+}
+
+std::string bezeugte_aufnahme::bericht() const {
+    std::ostringstream text;
+    text << "the sound server lost its mix (the test's witness included) " << serverausfaelle.size()
+         << " times:";
+    for (const auto& [anfang, laenge] : serverausfaelle) {
+        text << " " << laenge * 1000 << " ms at " << anfang << " s;";
+    }
+    return text.str();
+}
+
+bezeugte_aufnahme bezeugt_lesen(const std::string& datei) {
+    std::ifstream ein(datei, std::ios::binary);
+    const std::string roh((std::istreambuf_iterator<char>(ein)), {});
+    std::vector<int16_t> proben(roh.size() / 2);
+    for (size_t i = 0; i < proben.size(); ++i) {
+        proben[i] = static_cast<int16_t>(static_cast<uint8_t>(roh[2 * i]) |
+                                         static_cast<uint8_t>(roh[2 * i + 1]) << 8);
+    }
+    // The recording begins with the witness alone; servers scale it by
+    // their channel mapping, so its level is read, not assumed.
+    std::map<int16_t, int> haeufigkeit;
+    for (size_t i = 0; i < std::min<size_t>(proben.size(), rate / 4); ++i) {
+        ++haeufigkeit[proben[i]];
+    }
+    int16_t zeugenpegel = 0;
+    int meiste = 0;
+    for (const auto& [wert, anzahl] : haeufigkeit) {
+        if (wert != 0 && anzahl > meiste) {
+            zeugenpegel = wert;
+            meiste = anzahl;
+        }
+    }
+
+    bezeugte_aufnahme a;
+    a.klang.rate = rate;
+    // Runs of one value: the program's sound never stands still, so a run
+    // is the witness alone (the program is quiet, or its stream ran dry),
+    // the last trace of a fading note just by it, or the server lost its
+    // mix wholly (zeros) or in part (a level far from the witness's).
+    size_t lauf = 1;
+    for (size_t i = 1; i <= proben.size(); ++i) {
+        if (i < proben.size() && proben[i] == proben[i - 1]) {
+            ++lauf;
+            continue;
+        }
+        const size_t anfang = i - lauf;
+        const int16_t wert = proben[anfang];
+        lauf = 1;
+        const bool fern = std::abs(wert - zeugenpegel) > std::abs(zeugenpegel) / 4;
+        if (!fern || (wert != 0 && i - anfang < kuerzester_ausfall)) {
+            continue;
+        }
+        if (anfang == 0 || i == proben.size()) {
+            // Before the witness came or after it went: nothing was lost.
+            // (The server's resamplers ring for a moment where its sound
+            // starts or stops: that goes with it.)
+            const size_t von = anfang == 0 ? 0 : anfang - std::min(anfang, nachklang);
+            const size_t bis = anfang == 0 ? std::min(proben.size(), i + nachklang) : i;
+            std::fill(proben.begin() + static_cast<long>(von),
+                      proben.begin() + static_cast<long>(bis), zeugenpegel);
+            i = std::max(i, bis);
+            lauf = 1;
+        } else if (i - anfang >= kuerzester_ausfall) {
+            a.serverausfaelle.emplace_back(static_cast<double>(anfang) / rate,
+                                           static_cast<double>(i - anfang) / rate);
+            // With the ringing around it, it is filled with what came just
+            // before.
+            const size_t von = anfang > nachklang ? anfang - nachklang : 0;
+            const size_t bis = std::min(proben.size(), i + nachklang);
+            const size_t laenge = bis - von;
+            for (size_t k = von; k < bis; ++k) {
+                proben[k] = k >= laenge ? proben[k - laenge] : zeugenpegel;
+            }
+            i = bis;  // the filled stretch is not looked at again
+        }
+    }
+    a.klang.proben.reserve(proben.size());
+    for (const int16_t p : proben) {
+        a.klang.proben.push_back(static_cast<float>(p - zeugenpegel) / 32768.0f);
+    }
+    return a;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <iostream>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/audio/klanganalyse.h"
+#include "tests/e2e/prozess.h"
+
+// A witness for recordings at the private sound server: a stream of the
+// test's own that adds one constant level to everything the server mixes,
+// for as long as it runs. A recording then tells apart who lost sound:
+// where it stands still at zero, or at any level but the witness's, the
+// server lost its mix, the witness included (the test fixture failed, not
+// the program); where only the witness is left amid the program's sound,
+// the program's stream ran dry.
+class zeuge {
+public:
+    // Plays into the sink "hoerer" of the server that `umgebung` reaches.
+    zeuge(const std::string& ordner, const std::map<std::string, std::string>& umgebung);
+    ~zeuge();
+
+private:
+    std::string rohr_;
+    std::unique_ptr<prozess> spieler_;
+    std::atomic<bool> aus_{false};
+    std::thread schreiber_;
+};
+
+// A recording made with the witness running.
+struct bezeugte_aufnahme {
+    // The program's sound alone: the witness's level taken away, and each
+    // stretch the server lost filled with what came just before it.
+    klanganalyse::signal klang;
+    // Where the server lost its mix: start and length in seconds.
+    std::vector<std::pair<double, double>> serverausfaelle;
+
+    // True when the server lost any of the mix: the recording then cannot
+    // judge the program (a filled stretch can hide a note's entry).
+    bool unbrauchbar() const;
+    // What the server lost, for the test's output.
+    std::string bericht() const;
+};
+
+// In a GoogleTest test: skips it, saying why, when the server lost any of
+// the take, which then cannot judge the program.
+#define BEZEUGT(aufnahme)                         \
+    do {                                          \
+        if ((aufnahme).unbrauchbar()) {           \
+            GTEST_SKIP() << (aufnahme).bericht(); \
+        }                                         \
+    } while (0)
+
+// Reads raw mono 16-bit audio (44.1 kHz) recorded with the witness running
+// from its start; the recording's first samples give the witness's level.
+bezeugte_aufnahme bezeugt_lesen(const std::string& datei);
