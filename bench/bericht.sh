@@ -5,9 +5,11 @@ set -eu
 bench=${1:-build/bench}
 zeilen=$(mktemp)
 trap 'rm -f "$zeilen"' EXIT
-for programm in timing sound programm; do
+for programm in timing "sound pulseaudio" "sound pipewire" "last pulseaudio" "last pipewire" \
+    programm; do
     echo "== $programm" >&2
-    "$bench/$programm" | tee /dev/stderr | grep '^|' >> "$zeilen"
+    # shellcheck disable=SC2086 # the program and its argument
+    $bench/$programm | tee /dev/stderr | grep '^|' >> "$zeilen"
 done
 echo
 echo "Measured on $(date -u +%Y-%m-%d): $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/^Mem:/{print $2}') GiB"

@@ -1,7 +1,8 @@
 // The built-in piano on a busy machine: twenty seconds of phrases while two
 // busy loops (nice 10) keep both cores loaded, recorded at a private sound
-// server. Counts the gaps in the recording and the times the program's
-// stream ran dry. Argument: "pulseaudio" or "pipewire".
+// server. Counts the gaps in the program's sound and the times its stream
+// ran dry, and apart from them the times the server lost its mix.
+// Argument: "pulseaudio" or "pipewire".
 
 #include <signal.h>
 #include <stdlib.h>
@@ -57,11 +58,15 @@ int main(int argc, char** argv) {
     warte_bis(0.5, [] { return false; });
     server.aufnahme_beenden();
 
-    const klanganalyse::signal klang = klanganalyse::lies_s16(datei, 44100, 1);
-    const int luecken = klanganalyse::luecken(klang);
-    std::printf("%s: %.1f s recorded, %d gaps in the sound, the stream ran dry %lld times\n",
-                name.c_str(), klang.sekunden(), luecken, static_cast<long long>(aussetzer));
-    std::printf("| gaps in 20 s of phrases with two busy loops (%s) | %d | 0 |\n",
-                name == "pipewire" ? "PipeWire" : "PulseAudio", luecken);
+    const bezeugte_aufnahme aufnahme = bezeugt_lesen(datei);
+    const int luecken = klanganalyse::luecken(aufnahme.klang);
+    std::printf(
+        "%s: %.1f s recorded, %d gaps in the program's sound, its stream ran dry %lld times; "
+        "the server lost its mix %zu times\n",
+        name.c_str(), aufnahme.klang.sekunden(), luecken, static_cast<long long>(aussetzer),
+        aufnahme.serverausfaelle.size());
+    std::printf("| gaps in 20 s of phrases with two busy loops (%s) | %d (server: %zu) | 0 |\n",
+                name == "pipewire" ? "PipeWire" : "PulseAudio", luecken,
+                aufnahme.serverausfaelle.size());
     return 0;
 }

@@ -27,6 +27,7 @@ public:
     void warten(int64_t ms) override { echt_.warten(ms); }
     void ausgeben(const std::string& text) override { echt_.ausgeben(text); }
     std::vector<std::optional<std::string>> ausgabeports() override { return echt_.ausgabeports(); }
+    void vorbereiten() override { echt_.vorbereiten(); }
 
     std::vector<gesendet> nachrichten;
 

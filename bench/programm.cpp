@@ -90,9 +90,9 @@ int main() {
     }
     std::printf("resident memory: %.1f MB at start, %.1f MB with the synthesizer loaded\n",
                 vorher / 1024.0, nachher / 1024.0);
-    std::printf("| start to main window shown | %.0f ms (median) | under 300 ms |\n",
+    std::printf("| start to main window shown | %.0f ms (median) | 100 ms or less |\n",
                 starts[starts.size() / 2]);
-    std::printf("| resident memory with the synthesizer loaded | %.1f MB | under 80 MB |\n",
+    std::printf("| resident memory with the synthesizer loaded | %.1f MB | 80 MB or less |\n",
                 nachher / 1024.0);
     return 0;
 }

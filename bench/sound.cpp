@@ -1,7 +1,8 @@
 // The built-in piano as a user meets it: how long a button press takes to
-// its first note message (the first phrase of a run loads the synthesizer
-// and its sound font), and how long a note message takes to sound at the
-// sound server. Runs a private sound server; needs an X display.
+// its first note message, and to its sound at the sound server, for the
+// first press of a run (the piano got ready when the window came up) and
+// the presses after it. Runs a private sound server, PulseAudio or PipeWire
+// (argument "pulseaudio" or "pipewire"); needs an X display.
 
 #include <pulse/simple.h>
 #include <stdlib.h>
@@ -58,7 +59,9 @@ public:
             pa_simple_free(strom_);
         }
     }
-    bool laeuft() const { return strom_ && bloecke_ > 20; }
+    // The monitor delivers steadily only after a while; until then its
+    // timing is not to be trusted.
+    bool laeuft() const { return strom_ && bloecke_ > 700; }
 
     // When the first sample louder than `schwelle` after `ab` was taken.
     bool erster_klang(uhr::time_point ab, double schwelle, uhr::time_point& wann) {
@@ -127,11 +130,27 @@ double druck_bis_zur_ersten_nachricht(Intervalltrainer& trainer, messende_plattf
     return mess.nachrichten.empty() ? -1 : millisekunden(mess.nachrichten.front().wann - vorher);
 }
 
+// Presses "Nächstes Intervall!" (the phrase lasts a second) and returns the
+// time from the press to the first sound at the server, or -1.
+double druck_bis_zum_klang(Intervalltrainer& trainer, mithoerer& ohr) {
+    ohr.vergessen();
+    wxCommandEvent druck(wxEVT_BUTTON, 10019);
+    druck.SetEventObject(trainer.FindWindow(10019));
+    const auto vorher = uhr::now();
+    trainer.FindWindow(10019)->ProcessWindowEvent(druck);
+    warte_bis(0.3, [] { return false; });
+    uhr::time_point klang;
+    return ohr.erster_klang(vorher, 0.003, klang) ? millisekunden(klang - vorher) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string ordner = std::string(BENCH_ARBEITSORDNER) + "/sound";
-    tonserver server(ordner);
+    const std::string name = argc > 1 ? argv[1] : "pulseaudio";
+    const tonserver::art art =
+        name == "pipewire" ? tonserver::art::pipewire : tonserver::art::pulseaudio;
+    const char* servername = art == tonserver::art::pipewire ? "PipeWire" : "PulseAudio";
+    tonserver server(std::string(BENCH_ARBEITSORDNER) + "/sound-" + name, art);
     if (!server.bereit()) {
         std::fprintf(stderr, "the private sound server did not start\n");
         return 1;
@@ -153,53 +172,47 @@ int main(int argc, char** argv) {
                                          wxSize(400, 300), wxDEFAULT_DIALOG_STYLE);
     dynamic_cast<wxListBox*>(trainer->FindWindow(10001))->SetSelection(0);
     dynamic_cast<wxRadioBox*>(trainer->FindWindow(10026))->SetSelection(2);  // one second
+    if (!warte_bis(10, [&] { return ohr.laeuft(); })) {
+        std::fprintf(stderr, "no recording\n");
+        return 1;
+    }
 
-    const double erste = druck_bis_zur_ersten_nachricht(*trainer, mess);
-    std::vector<double> spaetere;
-    for (int i = 0; i < 20; ++i) {
-        spaetere.push_back(druck_bis_zur_ersten_nachricht(*trainer, mess));
+    // As the program does once its window is up; a user's first press
+    // comes a while later.
+    kompas::plattform().vorbereiten();
+    warte_bis(0.5, [] { return false; });
+    mess.nachrichten.clear();
+    const auto erster_druck = uhr::now();
+    const double erste = druck_bis_zum_klang(*trainer, ohr);
+    const double erste_nachricht =
+        mess.nachrichten.empty() ? -1 : millisekunden(mess.nachrichten.front().wann - erster_druck);
+    std::vector<double> spaetere, nachrichten;
+    for (int i = 0; i < 15; ++i) {
+        warte_bis(1.5, [] { return false; });  // let the release and the reverb fade
+        spaetere.push_back(druck_bis_zum_klang(*trainer, ohr));
+        nachrichten.push_back(druck_bis_zur_ersten_nachricht(*trainer, mess));
     }
     std::printf("sound font: %s\n", kompas::eingebauter_synth().soundfont().c_str());
-    std::printf("press -> first note message, first phrase: %.2f ms\n", erste);
-    std::printf("press -> first note message, later phrases: median %.3f ms, largest %.3f ms\n",
-                median(spaetere), *std::max_element(spaetere.begin(), spaetere.end()));
+    std::printf(
+        "%s: press -> sound at the server: first press %.1f ms, later presses median "
+        "%.1f ms, range %.1f to %.1f ms\n",
+        servername, erste, median(spaetere), *std::min_element(spaetere.begin(), spaetere.end()),
+        *std::max_element(spaetere.begin(), spaetere.end()));
+    std::printf(
+        "press -> first note message: first press %.3f ms, later presses median %.3f ms, "
+        "largest %.3f ms\n",
+        erste_nachricht, median(nachrichten),
+        *std::max_element(nachrichten.begin(), nachrichten.end()));
 
-    // Note message to sound at the server: single notes, each after silence.
-    std::vector<double> verzug;
-    if (warte_bis(10, [&] { return ohr.laeuft(); })) {
-        midispieler spieler;
-        for (int i = 0; i < 20; ++i) {
-            ohr.vergessen();
-            mess.nachrichten.clear();
-            spieler.spiele_ton({60 + i % 12, 30});
-            warte_bis(1.5, [] { return false; });  // let the release and the reverb fade
-            uhr::time_point klang;
-            if (!mess.nachrichten.empty() &&
-                ohr.erster_klang(mess.nachrichten.front().wann, 0.003, klang)) {
-                verzug.push_back(millisekunden(klang - mess.nachrichten.front().wann));
-            }
-        }
-    }
-    if (!verzug.empty()) {
+    if (art == tonserver::art::pulseaudio) {
         std::printf(
-            "note message -> sound at the sound server: median %.1f ms, range %.1f to %.1f ms "
-            "(%zu notes)\n",
-            median(verzug), *std::min_element(verzug.begin(), verzug.end()),
-            *std::max_element(verzug.begin(), verzug.end()), verzug.size());
-    } else {
-        std::printf("note message -> sound at the sound server: not measured (no recording)\n");
+            "| button press to first note message, warm | %.3f ms (median) | under 1 ms |\n",
+            median(nachrichten));
     }
-
-    std::printf("| button press to first note message, warm | %.3f ms (median) | under 1 ms |\n",
-                median(spaetere));
-    std::printf(
-        "| button press to first note message, first phrase (sound font load included) | "
-        "%.1f ms | under 150 ms |\n",
-        erste);
-    std::printf(
-        "| button press to sound arriving at the sound server | %.1f ms (median) | under 30 ms "
-        "median |\n",
-        median(verzug) + median(spaetere));
+    std::printf("| button press to sound at the server (%s) | %.1f ms (median) | 15 ms or less |\n",
+                servername, median(spaetere));
+    std::printf("| first press of a run to sound at the server (%s) | %.1f ms | 30 ms or less |\n",
+                servername, erste);
 
     kompas::plattform_setzen(nullptr);
     trainer->Destroy();
