@@ -40,6 +40,11 @@ void spielen(const std::shared_ptr<gemeinsam>& g, int rate) {
         g->stand.setzen(zustand::spielt);
         echtzeit_anfordern();
         std::vector<float> block(2 * block_frames);
+        // A device that takes audio faster than it plays it (a file, say)
+        // would keep this real-time thread from ever waiting: it never
+        // runs further ahead of the clock than its own latency.
+        const auto anfang = std::chrono::steady_clock::now();
+        int64_t geschrieben = 0;
         for (;;) {
             {
                 std::lock_guard<std::mutex> halt(g->sperre);
@@ -57,6 +62,9 @@ void spielen(const std::shared_ptr<gemeinsam>& g, int rate) {
                 g->stand.setzen(zustand::weg);
                 break;
             }
+            geschrieben += n > 0 ? n : 0;
+            std::this_thread::sleep_until(
+                anfang + std::chrono::microseconds(geschrieben * 1'000'000 / rate - latenz_us));
         }
     }
     if (pcm) {
