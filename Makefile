@@ -12,12 +12,12 @@ RUN_PACKAGES  = cmake make g++ pkg-config gettext libwxgtk3.2-dev wx3.2-i18n lib
                 fluid-soundfont-gm
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xauth xdotool \
                 x11-utils pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
-                libx11-dev desktop-file-utils
+                libx11-dev desktop-file-utils appstream man-db
 
 SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
-.PHONY: run test bench screenshots build build-asan install deps-run deps-test clean
+.PHONY: run test bench screenshots build build-asan install deb test-deb deps-run deps-test clean
 
 run: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
@@ -50,6 +50,18 @@ build-asan:
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package, built from a copy of the tree with the standard tools
+# and checked by lintian: dist/klangkompass_<version>_<arch>.deb.
+DEB_PACKAGES = $(RUN_PACKAGES) debhelper dpkg-dev lintian
+deb:
+	$(call install_missing,$(DEB_PACKAGES))
+	./paket/deb_bauen.sh dist
+
+# Installs that package into fresh Debian systems, starts it, purges it.
+test-deb: deb
+	$(call install_missing,debootstrap xvfb xauth)
+	$(SUDO) ./paket/deb_pruefen.sh dist
+
 # Installs only what is missing, through sudo when not root.
 define install_missing
 	@missing=""; for p in $(1); do \
@@ -69,4 +81,4 @@ deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-deb dist

@@ -15,16 +15,36 @@ bool datei(const std::string& pfad, bool ausfuehrbar = false) {
            (!ausfuehrbar || (info.st_mode & S_IXUSR));
 }
 
+int ausfuehren(const std::string& befehl) {
+    return std::system(befehl.c_str());
+}
+
 TEST(installation, puts_every_file_where_a_desktop_and_the_toolkit_find_it) {
     const std::string p = INSTALL_PREFIX;
+    const std::string eintrag = p + "/share/applications/de.klangkompass.Klangkompass.desktop";
+    const std::string metainfo = p + "/share/metainfo/de.klangkompass.Klangkompass.metainfo.xml";
     EXPECT_TRUE(datei(p + "/bin/klangkompass", true));
     EXPECT_TRUE(datei(p + "/share/locale/en/LC_MESSAGES/kompas.mo"));
-    EXPECT_TRUE(datei(p + "/share/applications/klangkompass.desktop"));
+    EXPECT_TRUE(datei(eintrag));
+    EXPECT_TRUE(datei(metainfo));
     EXPECT_TRUE(datei(p + "/share/icons/hicolor/scalable/apps/klangkompass.svg"));
-    EXPECT_EQ(
-        std::system(
-            ("desktop-file-validate " + p + "/share/applications/klangkompass.desktop").c_str()),
-        0);
+    EXPECT_TRUE(datei(p + "/share/man/man1/klangkompass.1"));
+    EXPECT_TRUE(datei(p + "/share/man/de/man1/klangkompass.1"));
+    EXPECT_EQ(ausfuehren("desktop-file-validate " + eintrag), 0);
+    // A software centre lists it: valid metadata, launching that entry.
+    EXPECT_EQ(ausfuehren("appstreamcli validate --no-net " + metainfo + " >/dev/null"), 0);
+    EXPECT_EQ(ausfuehren("grep -q '<launchable type=\"desktop-id\">"
+                         "de.klangkompass.Klangkompass.desktop</launchable>' " +
+                         metainfo),
+              0);
+    // Both manual pages are read without a complaint by man.
+    for (const char* seite :
+         {"/share/man/man1/klangkompass.1", "/share/man/de/man1/klangkompass.1"}) {
+        EXPECT_EQ(ausfuehren("test -z \"$(LC_ALL=C.UTF-8 man --warnings -l " + p + seite +
+                             " 2>&1 >/dev/null)\""),
+                  0)
+            << seite;
+    }
     // The catalog is a valid compiled catalog with the English texts.
     EXPECT_EQ(std::system(("msgunfmt " + p + "/share/locale/en/LC_MESSAGES/kompas.mo | grep -q " +
                            "'msgstr \"Interval Trainer\"'")
