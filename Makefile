@@ -52,7 +52,7 @@ install: build
 
 # The Debian package, built from a copy of the tree with the standard tools
 # and checked by lintian: dist/klangkompass_<version>_<arch>.deb.
-DEB_PACKAGES = $(RUN_PACKAGES) debhelper dpkg-dev lintian
+DEB_PACKAGES = $(RUN_PACKAGES) build-essential debhelper dpkg-dev lintian
 deb:
 	$(call install_missing,$(DEB_PACKAGES))
 	./paket/deb_bauen.sh dist
