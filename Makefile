@@ -4,6 +4,7 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WINDOWS_BUILD ?= build-windows
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -17,7 +18,8 @@ TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xauth xdotool \
 SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
-.PHONY: run test bench screenshots build build-asan install deb test-deb deps-run deps-test clean
+.PHONY: run test bench screenshots build build-asan install deb test-deb windows test-windows \
+        screenshots-windows deps-run deps-test deps-windows clean
 
 run: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
@@ -62,6 +64,33 @@ test-deb: deb
 	$(call install_missing,debootstrap xvfb xauth)
 	$(SUDO) ./paket/deb_pruefen.sh dist
 
+# Windows: cross-built with MinGW-w64 against the toolkit's Windows port,
+# which is built from Debian's source once per machine and cached; the tests
+# run under Wine on Xvfb, in a Wine prefix of their own.
+WINDOWS_PACKAGES = cmake make gettext dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
+                   googletest librsvg2-bin icoutils nsis wine wine64 xvfb xauth xdotool
+WINE_ENV = WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wine WINEDEBUG=-all \
+           WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+
+windows: deps-windows
+	./paket/windows_bauen.sh $(WINDOWS_BUILD) klangkompass installer
+	mkdir -p dist
+	cp $(WINDOWS_BUILD)/bin/klangkompass.exe $(WINDOWS_BUILD)/klangkompass-*-setup.exe dist/
+
+test-windows: deps-windows
+	./paket/windows_bauen.sh $(WINDOWS_BUILD)
+	$(WINE_ENV) $(XVFB) sh -c 'wineboot -i && cd $(WINDOWS_BUILD) && \
+	  ctest --output-on-failure; status=$$?; wineserver -w; exit $$status'
+
+# The README's pictures of the Windows program, under Wine.
+screenshots-windows: windows
+	$(call install_missing,imagemagick)
+	$(WINE_ENV) $(XVFB) sh -c 'wineboot -i && ./docs/screenshots.sh dist/klangkompass.exe docs windows-; \
+	  status=$$?; wineserver -w; exit $$status'
+
+deps-windows:
+	$(call install_missing,$(WINDOWS_PACKAGES))
+
 # Installs only what is missing, through sudo when not root.
 define install_missing
 	@missing=""; for p in $(1); do \
@@ -81,4 +110,4 @@ deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-deb dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) build-deb dist

@@ -28,7 +28,22 @@ void katalogsprache_setzen() {
     for (const wxString& sprache : uebersetzungen->GetAvailableTranslations(wxS("kompas"))) {
         kataloge.push_back(sprache.utf8_string());
     }
-    uebersetzungen->SetLanguage(wxString::FromUTF8(katalogsprache(std::getenv, kataloge)));
+#ifdef _WIN32
+    // Windows keeps the user's language in its settings, not in the
+    // environment: it stands in for LANG there.
+    const std::string system =
+        wxLocale::GetLanguageCanonicalName(wxLocale::GetSystemLanguage()).utf8_string();
+    const auto umgebung = [&system](const char* name) -> const char* {
+        const char* wert = std::getenv(name);
+        if (!wert && std::string(name) == "LANG" && !system.empty()) {
+            return system.c_str();
+        }
+        return wert;
+    };
+#else
+    const auto umgebung = std::getenv;
+#endif
+    uebersetzungen->SetLanguage(wxString::FromUTF8(katalogsprache(umgebung, kataloge)));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "midi/echte_plattform.h"
 #include "midi/eingebauter_synthesizer.h"
+#include "midi/midi_plattform.h"
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
 #include "tests/audio/klanganalyse.h"

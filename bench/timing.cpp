@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/aufnahme_plattform.h"
+#include "tests/plattform/aufnahme_plattform.h"
 #include "midi/midi_plattform.h"
 #include "midi/midispieler.h"
 

@@ -1,12 +1,16 @@
 #!/bin/sh
 # Takes the README's pictures of the program as it starts: the main window
 # with its "Training" menu open, the interval trainer and the chord trainer.
-# Run it under an X display (make screenshots starts Xvfb).
+# Run it under an X display (make screenshots starts Xvfb). A Windows .exe
+# runs under Wine; its pictures get the prefix given as third argument.
 set -eu
 programm=${1:-build/bin/klangkompass}
 ziel=${2:-docs}
+vorsilbe=${3:-}
 
-LANG=de_DE.UTF-8 LC_ALL= NO_AT_BRIDGE=1 "$programm" >/dev/null 2>&1 &
+starter=
+case "$programm" in *.exe) starter=wine ;; esac
+LANG=de_DE.UTF-8 LC_ALL= NO_AT_BRIDGE=1 $starter "$programm" >/dev/null 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
@@ -23,14 +27,14 @@ xdotool windowfocus --sync "$haupt"
 sleep 0.5
 tasten F10 Right Down
 sleep 0.5
-import -window root -crop "$(rechteck "$haupt")" +repage "$ziel/hauptfenster.png"
+import -window root -crop "$(rechteck "$haupt")" +repage "$ziel/${vorsilbe}hauptfenster.png"
 tasten Return
 
 trainer=$(fenster Intervalltrainer)
 xdotool windowfocus --sync "$trainer"
 tasten Home Down Down Down Down Down Down Down Down   # "Quinte" marked
 sleep 0.5
-import -window "$trainer" "$ziel/intervalltrainer.png"
+import -window "$trainer" "$ziel/${vorsilbe}intervalltrainer.png"
 tasten Escape
 
 xdotool windowfocus --sync "$haupt"
@@ -39,6 +43,6 @@ trainer=$(fenster "Akkorde Erkennen")
 xdotool windowfocus --sync "$trainer"
 tasten Home Down Down Down Down Down Tab space   # "Dominantsept", inversions allowed
 sleep 0.5
-import -window "$trainer" "$ziel/akkordtrainer.png"
+import -window "$trainer" "$ziel/${vorsilbe}akkordtrainer.png"
 tasten Escape
-echo "pictures in $ziel: hauptfenster.png intervalltrainer.png akkordtrainer.png"
+echo "pictures in $ziel: ${vorsilbe}hauptfenster.png ${vorsilbe}intervalltrainer.png ${vorsilbe}akkordtrainer.png"

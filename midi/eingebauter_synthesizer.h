@@ -56,4 +56,8 @@ private:
 // of the known General MIDI fonts that is installed; empty when none is.
 std::string soundfont_finden();
 
+// The built-in synthesizer of the real platform, created on its first
+// opening and kept until the program ends (for measurements).
+eingebauter_synthesizer& eingebauter_synth();
+
 }  // namespace kompas

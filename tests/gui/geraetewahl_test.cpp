@@ -3,7 +3,7 @@
 #include "app/geraetewahl.h"
 #include "app/hauptfenster.h"
 #include "app/kennungen.h"
-#include "midi/aufnahme_plattform.h"
+#include "tests/plattform/aufnahme_plattform.h"
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
 #include "tests/gui/wx_test.h"

@@ -6,7 +6,7 @@
 #include "app/kennungen.h"
 #include "chord_trainer/akkordtrainer.h"
 #include "interval_trainer/intervalltrainer.h"
-#include "midi/aufnahme_plattform.h"
+#include "tests/plattform/aufnahme_plattform.h"
 #include "midi/midigeraet.h"
 #include "tests/gui/wx_test.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/hauptfenster.h"
 #include "app/myapp.h"
-#include "midi/aufnahme_plattform.h"
+#include "tests/plattform/aufnahme_plattform.h"
 #include "midi/midigeraet.h"
 #include "tests/gui/wx_test.h"
 

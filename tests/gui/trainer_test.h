@@ -4,7 +4,7 @@
 
 #include "app/hauptfenster.h"
 #include "app/kennungen.h"
-#include "midi/aufnahme_plattform.h"
+#include "tests/plattform/aufnahme_plattform.h"
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
 #include "midi/zufall.h"

@@ -16,8 +16,10 @@
 // server leaves allocations behind in some drivers (Mesa 25) that the
 // sanitizer build would report as the test's leaks.
 inline void gui_test_umgebung() {
+#ifndef _WIN32
     setenv("NO_AT_BRIDGE", "1", 0);
     setenv("GDK_GL", "disable", 0);
+#endif
 }
 
 // gtest prints wxString values as text.

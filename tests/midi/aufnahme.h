@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "midi/aufnahme_plattform.h"
+#include "tests/plattform/aufnahme_plattform.h"
 #include "midi/midi_plattform.h"
 #include "midi/midigeraet.h"
 

@@ -1,4 +1,4 @@
-#include "midi/aufnahme_plattform.h"
+#include "tests/plattform/aufnahme_plattform.h"
 
 #include <algorithm>
 #include <chrono>
