@@ -8,8 +8,11 @@ programm=${1:-build/bin/klangkompass}
 ziel=${2:-docs}
 vorsilbe=${3:-}
 
+# Marks a list's first row: in GTK's lists the first arrow key selects the
+# row the cursor is on, in Windows' lists Home selects it.
 starter=
-case "$programm" in *.exe) starter=wine ;; esac
+erste_zeile="Home Down"
+case "$programm" in *.exe) starter=wine erste_zeile=Home ;; esac
 LANG=de_DE.UTF-8 LC_ALL= NO_AT_BRIDGE=1 $starter "$programm" >/dev/null 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
@@ -32,7 +35,7 @@ tasten Return
 
 trainer=$(fenster Intervalltrainer)
 xdotool windowfocus --sync "$trainer"
-tasten Home Down Down Down Down Down Down Down Down   # "Quinte" marked
+tasten $erste_zeile Down Down Down Down Down Down Down   # "Quinte" marked
 sleep 0.5
 import -window "$trainer" "$ziel/${vorsilbe}intervalltrainer.png"
 tasten Escape
@@ -41,7 +44,7 @@ xdotool windowfocus --sync "$haupt"
 tasten F10 Right Down Down Return
 trainer=$(fenster "Akkorde Erkennen")
 xdotool windowfocus --sync "$trainer"
-tasten Home Down Down Down Down Down Tab space   # "Dominantsept", inversions allowed
+tasten $erste_zeile Down Down Down Down Tab space   # "Dominantsept", inversions allowed
 sleep 0.5
 import -window "$trainer" "$ziel/${vorsilbe}akkordtrainer.png"
 tasten Escape
