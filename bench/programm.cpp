@@ -80,9 +80,7 @@ int main() {
         bedienung b("bench-programm");
         if (b.bereit() && b.erscheint("Klangkompass")) {
             vorher = rss_kib(b.pid());
-            b.tasten({"F10", "Right", "Down", "Return"});
-            if (b.erscheint("Intervalltrainer")) {
-                b.tasten({"Home", "Down", "Tab", "Tab", "Tab", "space"});
+            if (b.prime_spielen()) {
                 b.pause(3.5);
                 nachher = rss_kib(b.pid());
             }

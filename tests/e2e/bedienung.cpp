@@ -59,6 +59,18 @@ bool bedienung::sichtbar(const std::string& titel) {
     return !fenster_mit_titel(titel).empty();
 }
 
+bool bedienung::prime_spielen() {
+    tasten({"F10", "Right", "Down", "Return"});
+    if (!erscheint("Intervalltrainer")) {
+        return false;
+    }
+    // The first arrow key marks the row the list's cursor is on.
+    tasten({"Home", "Down"});
+    taste("Tab", 3);  // past both spin controls to "Nächstes Intervall!"
+    tasten({"space"});
+    return true;
+}
+
 bool bedienung::erscheint(const std::string& titel, double sekunden) {
     std::string id;
     const bool da = warte_bis(sekunden, [&] {

@@ -27,6 +27,9 @@ public:
     // keyboard, as the program gives it to every window it opens (there is
     // no window manager under Xvfb to do it).
     bool erscheint(const std::string& titel, double sekunden = 10);
+    // From the main window: "Training" -> "Intervalle", "Prime" marked alone
+    // and "Nächstes Intervall!" pressed; false if the trainer did not open.
+    bool prime_spielen();
     bool sichtbar(const std::string& titel);
     // The visible message boxes: dialog windows without a title.
     std::vector<std::string> meldungsfenster();

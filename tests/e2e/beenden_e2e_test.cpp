@@ -13,11 +13,7 @@ TEST(beenden_e2e, the_program_ends_within_a_second_of_its_window_closing_on_a_fr
     bedienung b("beenden");
     ASSERT_TRUE(b.bereit()) << "the program or the sound server did not start";
     ASSERT_TRUE(b.erscheint("Klangkompass"));
-    b.tasten({"F10", "Right", "Down", "Return"});
-    ASSERT_TRUE(b.erscheint("Intervalltrainer"));
-    b.tasten({"Home", "Down"});  // "Prime"
-    b.taste("Tab", 3);
-    b.tasten({"space"});
+    ASSERT_TRUE(b.prime_spielen());
     b.pause(1.0);
     b.server().anhalten();
     b.pause(2.6);  // the rest of the phrase

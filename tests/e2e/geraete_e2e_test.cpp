@@ -25,11 +25,7 @@ TEST(geraete_e2e, a_chosen_port_that_is_missing_silences_the_next_phrase_until_m
     };
     const auto spiele_intervall = [&] {
         ASSERT_TRUE(b.erscheint("Klangkompass"));
-        b.tasten({"F10", "Right", "Down", "Return"});
-        ASSERT_TRUE(b.erscheint("Intervalltrainer"));
-        b.tasten({"Home", "Down"});  // "Prime"
-        b.taste("Tab", 3);
-        b.tasten({"space"});
+        ASSERT_TRUE(b.prime_spielen());
         b.pause(3.6);
         b.tasten({"Escape"});
         EXPECT_TRUE(warte_bis(5, [&] { return !b.sichtbar("Intervalltrainer"); }));
