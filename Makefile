@@ -73,12 +73,12 @@ WINE_ENV = WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wine WINEDEBUG=-all \
            WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 
 windows: deps-windows
-	./paket/windows_bauen.sh $(WINDOWS_BUILD) klangkompass installer
+	./windows/bauen.sh $(WINDOWS_BUILD) klangkompass installer
 	mkdir -p dist
 	cp $(WINDOWS_BUILD)/bin/klangkompass.exe $(WINDOWS_BUILD)/klangkompass-*-setup.exe dist/
 
 test-windows: deps-windows
-	./paket/windows_bauen.sh $(WINDOWS_BUILD)
+	./windows/bauen.sh $(WINDOWS_BUILD)
 	$(WINE_ENV) $(XVFB) sh -c 'wineboot -i && cd $(WINDOWS_BUILD) && \
 	  ctest --output-on-failure; status=$$?; wineserver -w; exit $$status'
 

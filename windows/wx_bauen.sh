@@ -25,7 +25,7 @@ compiler="$($ziel-g++-posix --version | head -n 1)"
 apt_privat="$cache/apt"
 mkdir -p "$apt_privat/lists/partial" "$apt_privat/quelle"
 echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-  "$("$hier/archiv.sh")" "$VERSION_CODENAME" main >"$apt_privat/sources.list"
+  "$("$hier/../paket/archiv.sh")" "$VERSION_CODENAME" main >"$apt_privat/sources.list"
 apt_opt="-o Dir::Etc::SourceList=$apt_privat/sources.list
  -o Dir::Etc::SourceParts=/dev/null -o Dir::State::Lists=$apt_privat/lists
  -o Dir::Cache=$apt_privat -o Debug::NoLocking=true
@@ -33,7 +33,7 @@ apt_opt="-o Dir::Etc::SourceList=$apt_privat/sources.list
 # The version Debian has now decides whether the cache still fits.
 apt-get -q $apt_opt update >&2
 version="$(apt-cache $apt_opt showsrc wxwidgets3.2 | sed -n 's/^Version: //p' | sort -V | tail -n 1)"
-[ -n "$version" ] || { echo "wx_windows.sh: no source of wxwidgets3.2" >&2; exit 1; }
+[ -n "$version" ] || { echo "wx_bauen.sh: no source of wxwidgets3.2" >&2; exit 1; }
 schluessel="$(printf '%s\n%s\n%s\n' "$version" "$flags" "$compiler" | sha256sum | cut -c1-12)"
 prefix="$cache/wx-msw-$version-$schluessel"
 if [ -f "$prefix/fertig" ]; then

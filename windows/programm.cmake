@@ -39,7 +39,7 @@ add_custom_command(TARGET klangkompass POST_BUILD
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
   set(installer ${CMAKE_BINARY_DIR}/klangkompass-${PROJECT_VERSION}-setup.exe)
-  set(nsi ${CMAKE_SOURCE_DIR}/paket/windows/klangkompass.nsi)
+  set(nsi ${CMAKE_SOURCE_DIR}/windows/klangkompass.nsi)
   set(mo_en ${CMAKE_BINARY_DIR}/share/locale/en/LC_MESSAGES/kompas.mo)
   add_custom_command(OUTPUT ${installer}
     COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:klangkompass>
