@@ -2,7 +2,8 @@
 // them, for the test of the real program:
 //   fenster warten <titel> [sekunden]  waits for a visible window of that title
 //   fenster zeigen                     each visible top-level window: its title,
-//                                      its menu bar, its controls and their texts
+//                                      the control with the keyboard, every
+//                                      control and its text
 //   fenster vorn <titel>               gives that window the keyboard
 //   fenster schliessen <titel>         closes it as its close box does
 // Texts are written as UTF-8, one item per line.
@@ -82,14 +83,6 @@ void zeigen() {
             (faden.hwndFocus == f || IsChild(f, faden.hwndFocus))) {
             std::printf("  fokus %s %s\n", utf8(klasse_von(faden.hwndFocus)).c_str(),
                         utf8(text_von(faden.hwndFocus)).c_str());
-        }
-        if (HMENU leiste = GetMenu(f)) {
-            const int n = GetMenuItemCount(leiste);
-            for (int i = 0; i < n; ++i) {
-                wchar_t puffer[256] = {};
-                GetMenuStringW(leiste, static_cast<UINT>(i), puffer, 256, MF_BYPOSITION);
-                std::printf("  menü %s\n", utf8(puffer).c_str());
-            }
         }
         EnumChildWindows(
             f,
