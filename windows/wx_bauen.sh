@@ -10,7 +10,7 @@ set -eu
 hier="$(cd "$(dirname "$0")" && pwd)"
 ziel=x86_64-w64-mingw32
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/klangkompass"
-flags="--host=$ziel --build=$(gcc -dumpmachine) --with-msw --disable-shared
+flags="--host=$ziel --build=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE) --with-msw --disable-shared
  --disable-debug --disable-precomp-headers
  --with-zlib=sys --with-regex=builtin --without-libpng --without-libjpeg
  --without-libtiff --without-expat --without-liblzma --without-opengl
