@@ -33,11 +33,17 @@ if "$wine" "$fenster" warten Klangkompass 60; then
   for t in F10 Right Down Return; do xdotool key "$t"; sleep 0.15; done
   pruefe "englisch aus dem installierten Katalog" "$wine" "$fenster" warten "Interval Trainer" 10
   xdotool key Escape
-  sleep 0.5
+  i=0
+  while "$wine" "$fenster" warten "Interval Trainer" 0 && [ $i -lt 100 ]; do
+    sleep 0.1; i=$((i + 1))
+  done
   "$wine" "$fenster" schliessen Klangkompass
 else
   pruefe "das installierte Programm zeigt sein Fenster" false
 fi
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+kill "$pid" 2>/dev/null && pruefe "das installierte Programm endet mit seinem Fenster" false
 wait "$pid"
 
 # The uninstaller hands over to a copy of itself and returns at once.

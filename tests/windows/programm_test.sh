@@ -56,7 +56,7 @@ pruefe "Einstellungen → MIDI-Einstellungen: die Portliste" fenster warten Mess
 tasten space
 pruefe "dann die Frage nach der Nummer" fenster warten "Device festlegen:" 10
 tasten Escape
-sleep 0.5
+pruefe "Escape schließt die Frage" geht "Device festlegen:"
 
 tasten F10 Right Down Return
 pruefe "Training → Intervalle über F10, Pfeile, Return" fenster warten Intervalltrainer 10
@@ -64,15 +64,19 @@ pruefe "Training → Intervalle über F10, Pfeile, Return" fenster warten Interv
 # The list has the keyboard: Home marks "Prime", seven arrows reach
 # "Quinte", marked alone; three tabs on to "Nächstes Intervall!".
 tasten Home Down Down Down Down Down Down Down Tab Tab Tab space
-sleep 1
 printf 'Error opening the default MIDI Out device!\r\n' >"$ordner/erwartet"
+# Until the line is there (a busy machine may take a while), then exactly it.
+i=0
+while [ "$(wc -c <"$ordner/ausgabe")" -lt "$(wc -c <"$ordner/erwartet")" ] && [ $i -lt 100 ]; do
+  sleep 0.1; i=$((i + 1))
+done
 pruefe "genau die Fehlerzeile auf der Standardausgabe" cmp "$ordner/erwartet" "$ordner/ausgabe"
 
 # "Wiederholen", the play modes, then the answer buttons up to "Quinte".
 tasten Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 pruefe "Urteil \"Richtig!\"" kommt "  Static Richtig!"
 tasten space
-sleep 0.5
+pruefe "Space schließt das Urteil" geht Message
 tasten Escape
 pruefe "Escape schließt den Intervalltrainer" geht Intervalltrainer
 
