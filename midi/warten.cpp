@@ -5,6 +5,12 @@
 
 namespace kompas {
 
+int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void blockierend_warten(int64_t millisekunden) {
     if (millisekunden <= 0) {
         return;

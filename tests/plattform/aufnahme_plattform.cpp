@@ -1,7 +1,6 @@
 #include "tests/plattform/aufnahme_plattform.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,12 +9,6 @@
 namespace kompas {
 
 namespace {
-
-int64_t steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string beschreibe_nachricht(uint32_t n) {
     const uint32_t status = n & 0xFF;
