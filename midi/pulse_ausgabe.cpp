@@ -9,9 +9,11 @@ namespace {
 
 // The stream asks the server for a short buffer: a note sounds about this
 // long after its message, the server's own latency added. PipeWire's pulse
-// layer lowers its processing quantum to the size of a request.
-constexpr pa_usec_t pufferzeit_us = 15'000;
-constexpr pa_usec_t anfragezeit_us = 3'750;
+// layer lowers its processing quantum to the size of a request. 15 ms still
+// ran dry now and then (a few ms of silence) on a busy 2-core machine;
+// 20 ms did not.
+constexpr pa_usec_t pufferzeit_us = 20'000;
+constexpr pa_usec_t anfragezeit_us = 5'000;
 
 using zustand = tonausgabe::zustand;
 
