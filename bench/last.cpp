@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <string>
 
-#include "midi/eingebauter_synthesizer.h"
 #include "midi/midi_plattform.h"
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
+#include "piano/eingebauter_synthesizer.h"
 #include "tests/audio/klanganalyse.h"
 #include "tests/e2e/tonserver.h"
 

@@ -19,9 +19,9 @@
 #include "bench/messende_plattform.h"
 #include "interval_trainer/intervalltrainer.h"
 #include "midi/echte_plattform.h"
-#include "midi/eingebauter_synthesizer.h"
 #include "midi/midi_nachricht.h"
 #include "midi/midispieler.h"
+#include "piano/eingebauter_synthesizer.h"
 #include "tests/e2e/tonserver.h"
 
 namespace {

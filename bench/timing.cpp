@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/plattform/aufnahme_plattform.h"
 #include "midi/midi_plattform.h"
 #include "midi/midispieler.h"
+#include "tests/plattform/aufnahme_plattform.h"
 
 namespace {
 

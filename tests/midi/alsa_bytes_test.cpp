@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "midi/alsa_ausgaenge.h"
 #include "midi/midi_nachricht.h"
+#include "os/linux/alsa_ausgaenge.h"
 
 // What a system MIDI port receives for each message: the bytes in the order
 // of the wire, status first.

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "midi/echtzeit.h"
-#include "midi/tonausgabe.h"
+#include "piano/echtzeit.h"
+#include "piano/tonausgabe.h"
 
 namespace kompas {
 

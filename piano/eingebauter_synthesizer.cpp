@@ -1,4 +1,4 @@
-#include "midi/eingebauter_synthesizer.h"
+#include "piano/eingebauter_synthesizer.h"
 
 #include <fluidsynth.h>
 #include <unistd.h>

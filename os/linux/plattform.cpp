@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "midi/alsa_ausgaenge.h"
-#include "midi/eingebauter_synthesizer.h"
 #include "midi/warten.h"
+#include "os/linux/alsa_ausgaenge.h"
+#include "piano/eingebauter_synthesizer.h"
 
 namespace kompas {
 

@@ -1,4 +1,4 @@
-#include "midi/echtzeit.h"
+#include "piano/echtzeit.h"
 
 #include <dbus/dbus.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "midi/tonausgabe.h"
+#include "piano/tonausgabe.h"
 
 #include "midi/warten.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "midi/eingebauter_synthesizer.h"
 #include "midi/midi_nachricht.h"
+#include "piano/eingebauter_synthesizer.h"
 #include "tests/audio/klanganalyse.h"
 
 namespace {

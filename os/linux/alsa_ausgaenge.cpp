@@ -1,4 +1,4 @@
-#include "midi/alsa_ausgaenge.h"
+#include "os/linux/alsa_ausgaenge.h"
 
 #include <rtmidi/RtMidi.h>
 

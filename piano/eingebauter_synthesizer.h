@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "midi/tonausgabe.h"
+#include "piano/tonausgabe.h"
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;

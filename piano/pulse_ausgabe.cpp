@@ -1,7 +1,7 @@
 #include <pulse/pulseaudio.h>
 
-#include "midi/echtzeit.h"
-#include "midi/tonausgabe.h"
+#include "piano/echtzeit.h"
+#include "piano/tonausgabe.h"
 
 namespace kompas {
 
