@@ -21,6 +21,10 @@ const char* const soundfonts[] = {
 // reports that nothing can sound: a server that answers at all answers in
 // a few milliseconds.
 constexpr std::chrono::milliseconds verbindungsfrist{1500};
+// ALSA is tried only with this much of it left. When the sound server did
+// not answer in time (it froze), ALSA's default device, which goes through
+// that server on a desktop, would hang in its opening too.
+constexpr std::chrono::milliseconds alsa_mindestens{500};
 
 void stumm_schalten() {
     for (int stufe = FLUID_PANIC; stufe < LAST_LOG_LEVEL; ++stufe) {
@@ -44,8 +48,9 @@ eingebauter_synthesizer::eingebauter_synthesizer() {
 }
 
 eingebauter_synthesizer::~eingebauter_synthesizer() {
-    // The output's thread renders from the synthesizer: it goes first.
-    ausgabe_.reset();
+    // The outputs' threads render from the synthesizer: they go first.
+    server_.reset();
+    alsa_.reset();
     if (synth_) {
         delete_fluid_synth(synth_);
     }
@@ -94,8 +99,8 @@ bool eingebauter_synthesizer::laden() {
 }
 
 void eingebauter_synthesizer::vorbereiten() {
-    if (laden() && (!ausgabe_ || ausgabe_->jetzt() == tonausgabe::zustand::weg)) {
-        ausgabe_ = neue_ausgabe(pulse_ausgabe);
+    if (laden() && (!server_ || server_->jetzt() == tonausgabe::zustand::weg)) {
+        server_ = neue_ausgabe(pulse_ausgabe, server_nummer_);
     }
 }
 
@@ -109,35 +114,70 @@ bool eingebauter_synthesizer::ausgabe_starten() {
                         std::chrono::duration_cast<std::chrono::milliseconds>(
                             frist - std::chrono::steady_clock::now()));
     };
-    if (ausgabe_ && ausgabe_->warten_bis_bereit(rest())) {
+    // The output that played the last phrase, woken or checked.
+    if (aktiv_ && nehmen(*aktiv_, aktive_nummer_, rest())) {
         return true;
     }
-    for (auto* oeffnen : {pulse_ausgabe, alsa_ausgabe}) {
-        ausgabe_.reset();
-        ausgabe_ = neue_ausgabe(oeffnen);
-        if (ausgabe_->warten_bis_bereit(rest())) {
-            return true;
-        }
+    aktiv_ = nullptr;
+    if (!server_ || server_->jetzt() == tonausgabe::zustand::weg) {
+        server_.reset();
+        server_ = neue_ausgabe(pulse_ausgabe, server_nummer_);
     }
-    ausgabe_.reset();
-    return false;
+    if (nehmen(*server_, server_nummer_, rest())) {
+        return true;
+    }
+    if (rest() < alsa_mindestens) {
+        return false;
+    }
+    if (!alsa_) {
+        alsa_ = neue_ausgabe(alsa_ausgabe, alsa_nummer_);
+    }
+    return nehmen(*alsa_, alsa_nummer_, rest());
+}
+
+bool eingebauter_synthesizer::nehmen(tonausgabe& ausgabe, int nummer,
+                                     std::chrono::milliseconds hoechstens) {
+    if (!ausgabe.belegen(hoechstens)) {
+        return false;
+    }
+    if (aktiv_ != &ausgabe) {
+        // Whatever was left sounding when the last output went away stays
+        // silent: this one starts with the phrase that opens it.
+        fluid_synth_all_sounds_off(synth_, -1);
+        aktiv_ = &ausgabe;
+        aktive_nummer_ = nummer;
+    }
+    return true;
+}
+
+void eingebauter_synthesizer::ausgabe_freigeben() {
+    if (aktiv_) {
+        aktiv_->freigeben();
+    }
+}
+
+bool eingebauter_synthesizer::ruht() const {
+    return aktiv_ && aktiv_->jetzt() == tonausgabe::zustand::ruht;
 }
 
 std::unique_ptr<tonausgabe> eingebauter_synthesizer::neue_ausgabe(
-    std::unique_ptr<tonausgabe> (*oeffnen)(klangquelle, int)) {
-    // Whatever was left sounding when the last output went away stays
-    // silent: the new one starts with the phrase that opens it.
-    fluid_synth_all_sounds_off(synth_, -1);
+    std::unique_ptr<tonausgabe> (*oeffnen)(klangquelle, int), int& nummer) {
     fluid_synth_t* synth = synth_;
+    const int eigene = nummer = naechste_nummer_++;
+    const std::atomic<int>* aktiv = &aktive_nummer_;
     return oeffnen(
-        [synth](float* stereo, int frames) {
-            fluid_synth_write_float(synth, frames, stereo, 0, 2, stereo, 1, 2);
+        [synth, eigene, aktiv](float* stereo, int frames) {
+            if (*aktiv == eigene) {
+                fluid_synth_write_float(synth, frames, stereo, 0, 2, stereo, 1, 2);
+            } else {
+                std::fill(stereo, stereo + 2 * frames, 0.0f);
+            }
         },
         abtastrate());
 }
 
 int64_t eingebauter_synthesizer::aussetzer() const {
-    return ausgabe_ ? ausgabe_->aussetzer() : 0;
+    return aktiv_ ? aktiv_->aussetzer() : 0;
 }
 
 void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,10 +28,16 @@ public:
     // Gets ready ahead of the first phrase: loads the sound font and starts
     // connecting to the sound server, without waiting for it.
     void vorbereiten();
-    // True when the piano can sound now. An output that has gone away (the
-    // sound server was restarted, or froze) is replaced by a new one: the
-    // sound server first, then ALSA. Waits for that at most a short while.
+    // True when the piano can sound now, for a phrase that lasts until
+    // ausgabe_freigeben(). A resting output is woken; one that has gone away
+    // (the sound server was restarted, or froze) is replaced by a new one:
+    // the sound server first, then ALSA. Waits for that at most a short while.
     bool ausgabe_starten();
+    // The phrase has ended: once the piano has been silent for a while, its
+    // output rests.
+    void ausgabe_freigeben();
+    // True while the output rests (for measurements).
+    bool ruht() const;
 
     // A MIDI short message, handed over as it is: a note-on with velocity 0
     // ends the note.
@@ -43,12 +51,27 @@ public:
     int64_t aussetzer() const;
 
 private:
+    // A new output of the kind `oeffnen` makes, rendering the synthesizer
+    // while it is the active one; `nummer` names it.
     std::unique_ptr<tonausgabe> neue_ausgabe(std::unique_ptr<tonausgabe> (*oeffnen)(klangquelle,
-                                                                                    int));
+                                                                                    int),
+                                             int& nummer);
+    // Readies `ausgabe` for a phrase and makes it the active one.
+    bool nehmen(tonausgabe& ausgabe, int nummer, std::chrono::milliseconds hoechstens);
 
     _fluid_hashtable_t* einstellungen_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
-    std::unique_ptr<tonausgabe> ausgabe_;
+    // The sound server's output, replaced when it goes; ALSA's, made once
+    // and kept: its thread opens the device again whenever it is asked.
+    std::unique_ptr<tonausgabe> server_;
+    std::unique_ptr<tonausgabe> alsa_;
+    tonausgabe* aktiv_ = nullptr;  // the one that plays the phrases
+    // Only the active output renders the synthesizer; another one that
+    // still runs plays silence until it rests.
+    std::atomic<int> aktive_nummer_{0};
+    int server_nummer_ = 0;
+    int alsa_nummer_ = 0;
+    int naechste_nummer_ = 1;
     std::string soundfont_;
 };
 

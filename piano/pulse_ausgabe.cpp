@@ -1,5 +1,7 @@
 #include <pulse/pulseaudio.h>
 
+#include <memory>
+
 #include "piano/echtzeit.h"
 #include "piano/tonausgabe.h"
 
@@ -8,12 +10,14 @@ namespace kompas {
 namespace {
 
 // The stream asks the server for a short buffer: a note sounds about this
-// long after its message, the server's own latency added. PipeWire's pulse
-// layer lowers its processing quantum to the size of a request. 15 ms still
-// ran dry now and then (a few ms of silence) on a busy 2-core machine;
-// 20 ms did not.
-constexpr pa_usec_t pufferzeit_us = 20'000;
-constexpr pa_usec_t anfragezeit_us = 5'000;
+// long after its message, the server's own latency added, and its stream's
+// thread asks for more in small steps. PipeWire's pulse layer lowers its
+// processing quantum to the size of a request, down to its own floor. With
+// the thread's real-time request off its path, 15 ms ran without a gap
+// under two busy loops on a 2-core machine, as did 12 ms; 15 ms keeps a
+// margin for desktops that grant no real-time scheduling.
+constexpr pa_usec_t pufferzeit_us = 15'000;
+constexpr pa_usec_t anfragezeit_us = 2'500;
 
 using zustand = tonausgabe::zustand;
 
@@ -22,7 +26,8 @@ using zustand = tonausgabe::zustand;
 // never waits for the server, so stopping it is always quick.
 class pulse : public tonausgabe {
 public:
-    pulse(klangquelle quelle, int abtastrate) : quelle_(std::move(quelle)), rate_(abtastrate) {
+    pulse(klangquelle quelle, int abtastrate)
+        : quelle_(std::move(quelle)), rate_(abtastrate), ruhe_(abtastrate) {
         schleife_ = pa_threaded_mainloop_new();
         if (!schleife_) {
             stand_.setzen(zustand::weg);
@@ -73,35 +78,44 @@ public:
     zustand jetzt() const override { return stand_.jetzt(); }
     int64_t aussetzer() const override { return stand_.aussetzer(); }
 
-    bool warten_bis_bereit(std::chrono::milliseconds hoechstens) override {
-        if (jetzt() != zustand::verbindet) {
-            return jetzt() == zustand::spielt;
+    bool belegen(std::chrono::milliseconds hoechstens) override {
+        if (!schleife_) {
+            return false;
         }
-        // The loop's own timer ends the wait, so that a server that never
-        // answers cannot hold the caller.
         pa_threaded_mainloop_lock(schleife_);
-        bool abgelaufen = false;
-        pa_time_event* wecker = pa_context_rttime_new(
-            kontext_, pa_rtclock_now() + std::chrono::microseconds(hoechstens).count(),
-            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
-                auto* self = static_cast<pulse*>(daten);
-                self->geweckt_ = true;
-                pa_threaded_mainloop_signal(self->schleife_, 0);
-            },
-            this);
-        geweckt_ = false;
-        while (wecker && !geweckt_ && stand_.jetzt() == zustand::verbindet) {
-            pa_threaded_mainloop_wait(schleife_);
-        }
-        abgelaufen = geweckt_;
-        if (wecker) {
-            pa_threaded_mainloop_get_api(schleife_)->time_free(wecker);
-        }
-        pa_threaded_mainloop_unlock(schleife_);
-        if (abgelaufen && stand_.jetzt() == zustand::verbindet) {
+        const pa_usec_t ende = pa_rtclock_now() + std::chrono::microseconds(hoechstens).count();
+        // From here on the output does not go to rest: not even on the
+        // block it plays while it wakes.
+        ruhe_.belegen();
+        if (!warten(ende, [this] { return stand_.jetzt() != zustand::verbindet; })) {
+            stand_.setzen(zustand::weg);
+        } else if (stand_.jetzt() == zustand::ruht) {
+            // Uncorked; the server's answer shows that it still runs.
+            if (rundreise(ende, pa_stream_cork(strom_, 0, erledigt, this))) {
+                stand_.setzen(zustand::spielt);
+            } else {
+                stand_.setzen(zustand::weg);
+            }
+        } else if (stand_.jetzt() == zustand::spielt &&
+                   !rundreise(ende, pa_stream_update_timing_info(strom_, erledigt, this))) {
+            // A server that froze a moment ago still looks alive by its last
+            // request; only an answer shows that it runs.
             stand_.setzen(zustand::weg);
         }
-        return stand_.jetzt() == zustand::spielt;
+        const bool bereit = stand_.jetzt() == zustand::spielt;
+        if (!bereit) {
+            ruhe_.freigeben();
+        }
+        pa_threaded_mainloop_unlock(schleife_);
+        return bereit;
+    }
+
+    void freigeben() override {
+        if (schleife_) {
+            pa_threaded_mainloop_lock(schleife_);
+            ruhe_.freigeben();
+            pa_threaded_mainloop_unlock(schleife_);
+        }
     }
 
 private:
@@ -109,6 +123,9 @@ private:
         auto* self = static_cast<pulse*>(daten);
         switch (pa_context_get_state(kontext)) {
             case PA_CONTEXT_READY:
+                // The loop's thread feeds the stream: it asks for real-time
+                // scheduling, on a thread of its own, while the stream is set up.
+                self->echtzeit_ = std::make_unique<echtzeitanfrage>(faden_id());
                 self->strom_anlegen();
                 break;
             case PA_CONTEXT_FAILED:
@@ -166,12 +183,9 @@ private:
 
     static void schreiben(pa_stream* strom, size_t bytes, void* daten) {
         auto* self = static_cast<pulse*>(daten);
-        if (!self->echtzeit_gefragt_) {
-            self->echtzeit_gefragt_ = true;
-            echtzeit_anfordern();
-        }
         self->stand_.angefragt();
         constexpr size_t frame = 2 * sizeof(float);
+        bool still = false;
         while (bytes >= frame) {
             void* puffer = nullptr;
             size_t laenge = bytes;
@@ -183,20 +197,85 @@ private:
                 pa_stream_cancel_write(strom);
                 return;
             }
-            self->quelle_(static_cast<float*>(puffer), static_cast<int>(frames));
+            auto* proben = static_cast<float*>(puffer);
+            self->quelle_(proben, static_cast<int>(frames));
+            still = self->ruhe_.nach_block(proben, static_cast<int>(frames));
             pa_stream_write(strom, puffer, frames * frame, nullptr, 0, PA_SEEK_RELATIVE);
             bytes -= frames * frame;
+        }
+        if (still && self->stand_.jetzt() == zustand::spielt) {
+            self->ruhen();
+        }
+    }
+
+    // Waits under the loop's lock until `fertig` holds or the loop's clock
+    // reaches `ende`. The loop's own timer ends the wait, so that a server
+    // that never answers cannot hold the caller.
+    template <class bedingung>
+    bool warten(pa_usec_t ende, bedingung fertig) {
+        if (fertig() || !kontext_) {
+            return fertig();
+        }
+        geweckt_ = false;
+        pa_time_event* wecker = pa_context_rttime_new(
+            kontext_, ende,
+            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
+                auto* self = static_cast<pulse*>(daten);
+                self->geweckt_ = true;
+                pa_threaded_mainloop_signal(self->schleife_, 0);
+            },
+            this);
+        while (wecker && !geweckt_ && !fertig()) {
+            pa_threaded_mainloop_wait(schleife_);
+        }
+        if (wecker) {
+            pa_threaded_mainloop_get_api(schleife_)->time_free(wecker);
+        }
+        return fertig();
+    }
+
+    // Waits for the server's answer to `vorgang` until `ende`: true once it
+    // answered.
+    bool rundreise(pa_usec_t ende, pa_operation* vorgang) {
+        if (!vorgang) {
+            return false;
+        }
+        const bool beantwortet =
+            warten(ende,
+                   [this, vorgang] {
+                       return pa_operation_get_state(vorgang) != PA_OPERATION_RUNNING ||
+                              stand_.jetzt() == zustand::weg;
+                   }) &&
+            pa_operation_get_state(vorgang) == PA_OPERATION_DONE;
+        if (pa_operation_get_state(vorgang) == PA_OPERATION_RUNNING) {
+            pa_operation_cancel(vorgang);
+        }
+        pa_operation_unref(vorgang);
+        return beantwortet;
+    }
+
+    static void erledigt(pa_stream*, int, void* daten) {
+        pa_threaded_mainloop_signal(static_cast<pulse*>(daten)->schleife_, 0);
+    }
+
+    // After a silence: corked, so that the server can let the device sleep
+    // and nothing of the program's wakes until the next phrase.
+    void ruhen() {
+        stand_.setzen(zustand::ruht);
+        if (pa_operation* vorgang = pa_stream_cork(strom_, 1, nullptr, nullptr)) {
+            pa_operation_unref(vorgang);
         }
     }
 
     klangquelle quelle_;
     int rate_;
+    ruhewaechter ruhe_;  // under the loop's lock
+    std::unique_ptr<echtzeitanfrage> echtzeit_;
     pa_threaded_mainloop* schleife_ = nullptr;
     pa_context* kontext_ = nullptr;
     pa_stream* strom_ = nullptr;
     ausgabestand stand_;
-    bool geweckt_ = false;           // under the loop's lock
-    bool echtzeit_gefragt_ = false;  // the loop's thread only
+    bool geweckt_ = false;  // under the loop's lock
 };
 
 }  // namespace

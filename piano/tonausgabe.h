@@ -16,19 +16,26 @@ using klangquelle = std::function<void(float* stereo, int frames)>;
 // klangquelle on a thread of its own. It starts connecting when it is made
 // and never blocks its maker; destroying it ends its thread within a bounded
 // time, whatever the sound server does.
+//
+// After a while of silence with no phrase open it rests: its stream is
+// corked or its device closed, and none of its threads wakes until the next
+// phrase brings it back.
 class tonausgabe {
 public:
-    enum class zustand { verbindet, spielt, weg };
+    enum class zustand { verbindet, spielt, ruht, weg };
 
     virtual ~tonausgabe() = default;
 
-    // `spielt` while the output takes audio; `weg` once it cannot sound any
-    // more: the server went away, refused the stream, or stopped taking
-    // audio (frozen).
+    // `spielt` while the output takes audio; `ruht` while it rests; `weg`
+    // once it cannot sound any more: the server went away, refused the
+    // stream, or stopped taking audio (frozen).
     virtual zustand jetzt() const = 0;
-    // Waits while the output is still connecting, at most `hoechstens`;
-    // true when it plays then.
-    virtual bool warten_bis_bereit(std::chrono::milliseconds hoechstens) = 0;
+    // Readies the output for a phrase within `hoechstens`: waits while it
+    // connects, wakes it from its rest, and makes sure that its server still
+    // answers. True when it plays then; it does not rest until freigeben().
+    virtual bool belegen(std::chrono::milliseconds hoechstens) = 0;
+    // The phrase is over; once its sound has faded, the rest time runs.
+    virtual void freigeben() = 0;
     // How often the output ran dry since it started (each a gap in the sound).
     virtual int64_t aussetzer() const = 0;
 };
@@ -38,12 +45,20 @@ public:
 // user's patience.
 constexpr std::chrono::milliseconds stillstand_grenze{400};
 
+// How long an output plays silence after the last sound faded before it
+// rests: 20 s, longer than a musician's pause between two exercises.
+std::chrono::milliseconds ruhezeit();
+// For tests only: the rest time of the outputs made from now on.
+void ruhezeit_setzen(std::chrono::milliseconds zeit);
+
 // What every output keeps of itself, written on its thread and read by the
 // player's: its state, when it last asked for audio, how often it ran dry.
 class ausgabestand {
 public:
     tonausgabe::zustand jetzt() const;
+    // Every change but one out of `weg`, which only neu_verbinden() leaves.
     void setzen(tonausgabe::zustand z);
+    void neu_verbinden() { stand_ = tonausgabe::zustand::verbindet; }
     void angefragt();  // the output has just asked for audio
     void ausgesetzt() { ++aussetzer_; }
     int64_t aussetzer() const { return aussetzer_; }
@@ -52,6 +67,25 @@ private:
     std::atomic<tonausgabe::zustand> stand_{tonausgabe::zustand::verbindet};
     std::atomic<int64_t> letzte_anfrage_ns_{0};
     std::atomic<int64_t> aussetzer_{0};
+};
+
+// Decides when an output rests: after `ruhezeit` of audio that stayed below
+// hearing, with no phrase open. Fed block by block by the output's thread;
+// it and belegen()/freigeben() run under the output's lock.
+class ruhewaechter {
+public:
+    explicit ruhewaechter(int abtastrate, std::chrono::milliseconds ruhe = ruhezeit());
+
+    void belegen();
+    void freigeben();
+    // After each block of interleaved stereo samples: true when the output
+    // should rest now.
+    bool nach_block(const float* stereo, int frames);
+
+private:
+    int64_t grenze_;
+    int64_t stille_ = 0;  // frames of silence in a row
+    int offen_ = 0;       // phrases open
 };
 
 // The desktop's sound server: PulseAudio, or PipeWire's pulse layer.

@@ -20,9 +20,12 @@ public:
     virtual void senden(uint32_t nachricht) = 0;
 };
 
+// Open from ausgabe_starten() on; closing it lets the piano rest once it has
+// been silent for a while.
 class synth_port : public offener_port {
 public:
     explicit synth_port(eingebauter_synthesizer& s) : synth_(s) {}
+    ~synth_port() override { synth_.ausgabe_freigeben(); }
     void senden(uint32_t nachricht) override { synth_.nachricht(nachricht); }
 
 private:

@@ -2,10 +2,15 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <dirent.h>
+
+#include <chrono>
 #include <thread>
 
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
+#include "piano/eingebauter_synthesizer.h"
+#include "piano/tonausgabe.h"
 #include "tests/audio/klanganalyse.h"
 #include "tests/e2e/tonserver.h"
 #include "tests/mitschnitt.h"
@@ -20,6 +25,27 @@ const std::string fehlerzeile = "Error opening the default MIDI Out device!\r\n"
 
 void pause(double sekunden) {
     warte_bis(sekunden, [] { return false; });
+}
+
+int faeden() {
+    int anzahl = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d)) {
+            anzahl += e->d_name[0] != '.';
+        }
+        closedir(d);
+    }
+    return anzahl;
+}
+
+// A phrase that cannot sound: it writes the error line, and does so within
+// the open's bound, however the server froze.
+void scheitert_bald(midispieler& spieler) {
+    mitschnitt ausgabe(1);
+    const auto vorher = std::chrono::steady_clock::now();
+    spieler.spiele_gleichzeitig({{60, 20}});
+    EXPECT_LT(std::chrono::steady_clock::now() - vorher, std::chrono::milliseconds(2500));
+    EXPECT_EQ(ausgabe.beenden(), fehlerzeile);
 }
 
 class neustart : public ::testing::Test {
@@ -86,16 +112,34 @@ TEST_F(neustart, a_server_that_stays_away_makes_every_phrase_fail_with_its_line)
     EXPECT_EQ(ausgabe.beenden(), fehlerzeile + fehlerzeile + fehlerzeile);
 }
 
-TEST_F(neustart, a_frozen_server_is_reported_and_plays_again_once_it_runs) {
+TEST_F(neustart, a_frozen_server_is_reported_at_every_press_and_plays_again_once_it_runs) {
     ASSERT_TRUE(starten("eingefroren"));
     spieler.spiele_gleichzeitig({{60, 20}});
+    // Frozen just after a phrase: the stream's last request is a moment old.
     server->anhalten();
-    pause(0.6);
-    mitschnitt ausgabe(1);
-    spieler.spiele_gleichzeitig({{60, 20}});
-    EXPECT_EQ(ausgabe.beenden(), fehlerzeile);
+    const int vorher = faeden();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("press " + std::to_string(i + 1));
+        scheitert_bald(spieler);
+    }
+    EXPECT_LE(faeden(), vorher) << "threads were left behind";
     server->fortsetzen();
     hoere_quinte();
+}
+
+TEST_F(neustart, the_piano_rests_after_a_silence_and_wakes_for_the_next_phrase) {
+    kompas::ruhezeit_setzen(std::chrono::milliseconds(300));
+    ASSERT_TRUE(starten("ruhe"));
+    const auto ruht = [] { return kompas::eingebauter_synth().ruht(); };
+    spieler.spiele_gleichzeitig({{60, 20}});
+    ASSERT_TRUE(warte_bis(10, ruht)) << "the piano did not come to rest";
+    EXPECT_EQ(server->strom_verkorkt("Klangkompass"), "yes");
+    hoere_quinte();
+    // Resting again when the server froze: the next phrase says so.
+    ASSERT_TRUE(warte_bis(10, ruht));
+    server->anhalten();
+    scheitert_bald(spieler);
+    server->fortsetzen();
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kompas {
+
+// When the ALSA output writes its next block. A sound card sets the pace
+// itself: a blocking write waits until the card has room, so the cushion of
+// audio in the card holds however far the card's clock drifts from the
+// system's. A device that keeps nothing queued (a file, say) takes audio as
+// fast as it comes; only such a device is paced by the steady clock, never
+// running more than the latency ahead of it.
+class alsa_takt {
+public:
+    alsa_takt(int abtastrate, int64_t latenz_frames) : rate_(abtastrate), latenz_(latenz_frames) {}
+
+    // After `frames` frames went to the device, which now holds `vorrat`
+    // frames not yet played: how long to wait (microseconds on the steady
+    // clock, now `jetzt_us`) before the next block.
+    int64_t pause_us(int64_t frames, int64_t vorrat, int64_t jetzt_us) {
+        if (vorrat >= frames) {
+            nach_uhr_ = false;
+            return 0;
+        }
+        if (!nach_uhr_) {
+            nach_uhr_ = true;
+            anfang_us_ = jetzt_us;
+            seither_ = 0;
+        }
+        seither_ += frames;
+        const int64_t ziel = anfang_us_ + (seither_ - latenz_) * 1'000'000 / rate_;
+        return ziel > jetzt_us ? ziel - jetzt_us : 0;
+    }
+
+private:
+    int rate_;
+    int64_t latenz_;
+    bool nach_uhr_ = false;
+    int64_t anfang_us_ = 0;
+    int64_t seither_ = 0;  // frames written since the clock took over
+};
+
+}  // namespace kompas
