@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -29,17 +30,18 @@ tonserver::art tonserver::aus_umgebung() {
 
 tonserver::tonserver(const std::string& ordner, art a) : ordner_(ordner), art_(a) {
     mkdir(ordner_.c_str(), 0700);
-    if (art_ == art::pipewire) {
-        // WirePlumber wants a session bus; this one serves only this server.
-        const std::string bus = ordner_ + "/bus";
-        unlink(bus.c_str());
-        bus_ = std::make_unique<prozess>(
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     "--address=unix:path=" + bus},
-            std::map<std::string, std::string>{{"HOME", ordner_}});
-        if (!warte_bis(10, [&] { return bus_->laeuft() && da(bus); })) {
-            return;
-        }
+    // A session bus that serves only this server and its clients: a
+    // desktop's own bus (or one that libdbus would launch for the X display)
+    // has its sound server's names taken already, and a server that finds
+    // them taken exits. WirePlumber needs a bus too.
+    const std::string bus = ordner_ + "/bus";
+    unlink(bus.c_str());
+    bus_ = std::make_unique<prozess>(
+        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 "--address=unix:path=" + bus},
+        std::map<std::string, std::string>{{"HOME", ordner_}});
+    if (!warte_bis(10, [&] { return bus_->laeuft() && da(bus); })) {
+        return;
     }
     bereit_ = starten();
 }
@@ -47,9 +49,7 @@ tonserver::tonserver(const std::string& ordner, art a) : ordner_(ordner), art_(a
 tonserver::~tonserver() {
     aufnahme_beenden();
     beenden(SIGTERM);
-    if (bus_) {
-        bus_->beenden(SIGTERM);
-    }
+    bus_->beenden(SIGTERM);
 }
 
 std::string tonserver::adresse() const {
@@ -57,7 +57,25 @@ std::string tonserver::adresse() const {
 }
 
 std::map<std::string, std::string> tonserver::umgebung() const {
-    return {{"PULSE_SERVER", adresse()}, {"XDG_RUNTIME_DIR", ordner_}, {"HOME", ordner_}};
+    return {{"PULSE_SERVER", adresse()},
+            {"XDG_RUNTIME_DIR", ordner_},
+            {"HOME", ordner_},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + ordner_ + "/bus"}};
+}
+
+std::string tonserver::strom_verkorkt(const std::string& anwendung) const {
+    std::istringstream liste(
+        ausfuehren("PULSE_SERVER=" + adresse() + " pactl list sink-inputs 2>/dev/null"));
+    std::string ergebnis, korken;
+    for (std::string zeile; std::getline(liste, zeile);) {
+        if (zeile.find("Corked:") != std::string::npos) {
+            korken = zeile.find("yes") != std::string::npos ? "yes" : "no";
+        }
+        if (zeile.find("application.name = \"" + anwendung + "\"") != std::string::npos) {
+            ergebnis = korken;
+        }
+    }
+    return ergebnis;
 }
 
 bool tonserver::starten() {
@@ -67,11 +85,17 @@ bool tonserver::starten() {
          {"/native", "/pulse/native", "/pulse/pid", "/pipewire-0", "/pipewire-0.lock"}) {
         unlink((ordner_ + rest).c_str());
     }
-    std::map<std::string, std::string> env = {{"HOME", ordner_},
-                                              {"XDG_RUNTIME_DIR", ordner_},
-                                              {"XDG_CONFIG_HOME", ordner_ + "/config"},
-                                              {"XDG_STATE_HOME", ordner_ + "/state"},
-                                              {"PULSE_RUNTIME_PATH", ordner_ + "/pulse"}};
+    // Nothing of a desktop's own servers: its runtime folder, its bus, a
+    // PipeWire named for it.
+    std::map<std::string, std::string> env = {
+        {"HOME", ordner_},
+        {"XDG_RUNTIME_DIR", ordner_},
+        {"XDG_CONFIG_HOME", ordner_ + "/config"},
+        {"XDG_STATE_HOME", ordner_ + "/state"},
+        {"PULSE_RUNTIME_PATH", ordner_ + "/pulse"},
+        {"PIPEWIRE_RUNTIME_DIR", ordner_},
+        {"PIPEWIRE_REMOTE", "pipewire-0"},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + ordner_ + "/bus"}};
     const std::string pactl = "PULSE_SERVER=" + adresse() + " pactl ";
     if (art_ == art::pulseaudio) {
         server_.push_back(std::make_unique<prozess>(
@@ -79,10 +103,11 @@ bool tonserver::starten() {
                 "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                 "--log-target=stderr", "--log-level=error", "-L",
                 "module-null-sink sink_name=hoerer rate=44100", "-L",
+                // As on a desktop: a sink nobody plays to sleeps.
+                "module-suspend-on-idle", "-L",
                 "module-native-protocol-unix auth-anonymous=1 socket=" + ordner_ + "/native"},
             env));
     } else {
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + ordner_ + "/bus";
         for (const char* programm : {"pipewire", "wireplumber", "pipewire-pulse"}) {
             server_.push_back(std::make_unique<prozess>(std::vector<std::string>{programm}, env,
                                                         ordner_ + "/" + programm + ".log"));

@@ -15,8 +15,8 @@ std::string e2e_ordner(const std::string& name);
 
 // A private sound server with one null sink "hoerer", in a runtime folder
 // of its own, for hearing what the program plays: PulseAudio, or PipeWire
-// with its pulse layer (and WirePlumber, on a D-Bus of its own), as current
-// desktops run it. Every process is stopped by its id when it goes.
+// with its pulse layer and WirePlumber, as current desktops run it, on a
+// D-Bus of its own. Every process is stopped by its id when it goes.
 class tonserver {
 public:
     enum class art { pulseaudio, pipewire };
@@ -32,6 +32,9 @@ public:
     // What a client needs to reach this server and nothing else.
     std::map<std::string, std::string> umgebung() const;
     std::string adresse() const;
+    // Whether the stream of `anwendung` (its application name) is corked:
+    // "yes" or "no", empty when it has none.
+    std::string strom_verkorkt(const std::string& anwendung) const;
 
     // Records the sink's monitor (mono, 16 bit, 44.1 kHz) into `datei`
     // until aufnahme_beenden(), with a witness playing (see zeuge.h); true
