@@ -192,7 +192,15 @@ int main(int argc, char** argv) {
         spaetere.push_back(druck_bis_zum_klang(*trainer, ohr));
         nachrichten.push_back(druck_bis_zur_ersten_nachricht(*trainer, mess));
     }
+    // Then nothing, until the piano rests, and a press wakes it.
+    const auto ruhe_ab = uhr::now();
+    const bool geruht = warte_bis(60, [] { return kompas::eingebauter_synth().ruht(); });
+    const double bis_zur_ruhe = std::chrono::duration<double>(uhr::now() - ruhe_ab).count();
+    warte_bis(1, [] { return false; });
+    const double nach_ruhe = geruht ? druck_bis_zum_klang(*trainer, ohr) : -1;
     std::printf("sound font: %s\n", kompas::eingebauter_synth().soundfont().c_str());
+    std::printf("rested %.1f s after the last phrase; press after the rest -> sound: %.1f ms\n",
+                bis_zur_ruhe, nach_ruhe);
     std::printf(
         "%s: press -> sound at the server: first press %.1f ms, later presses median "
         "%.1f ms, range %.1f to %.1f ms\n",
@@ -213,6 +221,8 @@ int main(int argc, char** argv) {
                 servername, median(spaetere));
     std::printf("| first press of a run to sound at the server (%s) | %.1f ms | 30 ms or less |\n",
                 servername, erste);
+    std::printf("| first press after the piano came to rest (%s) | %.1f ms | 30 ms or less |\n",
+                servername, nach_ruhe);
 
     kompas::plattform_setzen(nullptr);
     trainer->Destroy();
