@@ -1,5 +1,6 @@
 #include <pulse/pulseaudio.h>
 
+#include <cstring>
 #include <memory>
 
 #include "piano/echtzeit.h"
@@ -10,13 +11,15 @@ namespace kompas {
 namespace {
 
 // The stream asks the server for a short buffer: a note sounds about this
-// long after its message, the server's own latency added, and its stream's
-// thread asks for more in small steps. PipeWire's pulse layer lowers its
-// processing quantum to the size of a request, down to its own floor. With
-// the thread's real-time request off its path, 15 ms ran without a gap
-// under two busy loops on a 2-core machine, as did 12 ms; 15 ms keeps a
-// margin for desktops that grant no real-time scheduling.
+// long after its message, the server's own latency added, and its thread
+// asks for more in small steps. 15 ms ran without a gap on PulseAudio under
+// two busy loops on a 2-core machine (12 ms did too; 15 ms keeps a margin
+// for desktops that grant no real-time scheduling). PipeWire's pulse layer
+// buffers in steps of its own quantum whatever the stream asks (press to
+// sound: 22.7 ms with 15 ms, 23.4 ms with 20 ms, 26.9 ms with 30 ms), and
+// there 15 ms ran dry now and then under the same load: it gets 20 ms.
 constexpr pa_usec_t pufferzeit_us = 15'000;
+constexpr pa_usec_t pufferzeit_pipewire_us = 20'000;
 constexpr pa_usec_t anfragezeit_us = 2'500;
 
 using zustand = tonausgabe::zustand;
@@ -38,6 +41,11 @@ public:
         pa_proplist_sets(eigenschaften, PA_PROP_APPLICATION_NAME, "Klangkompass");
         pa_proplist_sets(eigenschaften, PA_PROP_APPLICATION_ID, "klangkompass");
         pa_proplist_sets(eigenschaften, PA_PROP_APPLICATION_ICON_NAME, "klangkompass");
+        // Audio through the socket, not shared memory: libpulse 16 loops
+        // forever (pa_pstream_unlink) when the connection dies while the
+        // server is moving it onto its shared ring buffer, which it does only
+        // with shared memory. A few hundred kilobytes a second cost nothing.
+        pa_proplist_sets(eigenschaften, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
         kontext_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(schleife_),
                                                 "Klangkompass", eigenschaften);
         pa_proplist_free(eigenschaften);
@@ -126,7 +134,19 @@ private:
                 // The loop's thread feeds the stream: it asks for real-time
                 // scheduling, on a thread of its own, while the stream is set up.
                 self->echtzeit_ = std::make_unique<echtzeitanfrage>(faden_id());
-                self->strom_anlegen();
+                // The stream's buffer depends on which server it is.
+                if (pa_operation* vorgang = pa_context_get_server_info(
+                        kontext,
+                        [](pa_context*, const pa_server_info* info, void* daten) {
+                            static_cast<pulse*>(daten)->strom_anlegen(
+                                info && info->server_name &&
+                                std::strstr(info->server_name, "PipeWire"));
+                        },
+                        self)) {
+                    pa_operation_unref(vorgang);
+                } else {
+                    self->stand_.setzen(zustand::weg);
+                }
                 break;
             case PA_CONTEXT_FAILED:
             case PA_CONTEXT_TERMINATED:
@@ -138,7 +158,7 @@ private:
         pa_threaded_mainloop_signal(self->schleife_, 0);
     }
 
-    void strom_anlegen() {
+    void strom_anlegen(bool pipewire) {
         const pa_sample_spec art{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_), 2};
         pa_proplist* eigenschaften = pa_proplist_new();
         pa_proplist_sets(eigenschaften, PA_PROP_MEDIA_ROLE, "music");
@@ -155,7 +175,8 @@ private:
             [](pa_stream*, void* daten) { static_cast<pulse*>(daten)->stand_.ausgesetzt(); }, this);
         pa_buffer_attr puffer;
         puffer.maxlength = static_cast<uint32_t>(-1);
-        puffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(pufferzeit_us, &art));
+        puffer.tlength = static_cast<uint32_t>(
+            pa_usec_to_bytes(pipewire ? pufferzeit_pipewire_us : pufferzeit_us, &art));
         puffer.prebuf = static_cast<uint32_t>(-1);
         puffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(anfragezeit_us, &art));
         puffer.fragsize = static_cast<uint32_t>(-1);
