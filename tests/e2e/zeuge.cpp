@@ -22,6 +22,10 @@ constexpr int16_t pegel = 327;  // a hundredth of full scale, far below any note
 // Stretches of one value this long are loss, not a waveform passing by.
 constexpr size_t kuerzester_ausfall = 16;
 constexpr size_t nachklang = 64;
+// What a lost stretch may be, and how far from a note's entry, for the take
+// to judge the program all the same (seconds).
+constexpr double kurzer_ausfall = 0.02;
+constexpr double abstand_zum_einsatz = 0.1;
 
 }  // namespace
 
@@ -75,8 +79,22 @@ zeuge::~zeuge() {
 }
 
 bool bezeugte_aufnahme::unbrauchbar() const {
-    // A filled stretch can hide a note's entry or split one in two.
-    return !serverausfaelle.empty();
+    // A filled stretch can hide a note's entry or split one in two; a short
+    // one amid a sounding note or a silence only shifts the sound by its
+    // length, and that is what a busy server's lost cycle (5 ms) does.
+    const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
+    for (const auto& [anfang, laenge] : serverausfaelle) {
+        if (laenge > kurzer_ausfall) {
+            return true;
+        }
+        for (const double einsatz : einsaetze) {
+            if (anfang + laenge > einsatz - abstand_zum_einsatz &&
+                anfang < einsatz + abstand_zum_einsatz) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::string bezeugte_aufnahme::bericht() const {

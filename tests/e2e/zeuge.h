@@ -41,20 +41,24 @@ struct bezeugte_aufnahme {
     // Where the server lost its mix: start and length in seconds.
     std::vector<std::pair<double, double>> serverausfaelle;
 
-    // True when the server lost any of the mix: the recording then cannot
-    // judge the program (a filled stretch can hide a note's entry).
+    // True when the server lost a stretch of the mix that could hide or
+    // split a note's entry: a long one, or one near an entry. The recording
+    // then cannot judge the program.
     bool unbrauchbar() const;
     // What the server lost, for the test's output.
     std::string bericht() const;
 };
 
-// In a GoogleTest test: skips it, saying why, when the server lost any of
-// the take, which then cannot judge the program.
-#define BEZEUGT(aufnahme)                         \
-    do {                                          \
-        if ((aufnahme).unbrauchbar()) {           \
-            GTEST_SKIP() << (aufnahme).bericht(); \
-        }                                         \
+// In a GoogleTest test: skips it, saying why, when the server lost so much
+// of the take, or at such a place, that it cannot judge the program.
+#define BEZEUGT(aufnahme)                                                   \
+    do {                                                                    \
+        if ((aufnahme).unbrauchbar()) {                                     \
+            GTEST_SKIP() << (aufnahme).bericht();                           \
+        }                                                                   \
+        if (!(aufnahme).serverausfaelle.empty()) {                          \
+            std::cout << (aufnahme).bericht() << " (none near an entry)\n"; \
+        }                                                                   \
     } while (0)
 
 // Reads raw mono 16-bit audio (44.1 kHz) recorded with the witness running
