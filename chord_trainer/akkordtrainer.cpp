@@ -16,6 +16,7 @@
 #include "midi/zufall.h"
 #include "ui/dialog_hilfen.h"
 #include "ui/uebersetzung.h"
+#include "ui/zugaenglichkeit.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ constexpr int32_t notendauer = 100;  // one second at the player's time unit
 constexpr int32_t uebermaessig = 2;
 
 constexpr int beste_groesse = 0;  // see the interval trainer
-
-wxArrayString uebersetzte(const wchar_t* const* texte, size_t anzahl) {
-    wxArrayString liste;
-    for (size_t i = 0; i < anzahl; ++i) {
-        liste.Add(uebersetzt(texte[i]));
-    }
-    return liste;
-}
 
 }  // namespace
 
@@ -109,22 +102,19 @@ void akkordtrainer::erzeuge_steuerelemente() {
     auto* spalte_a = new wxBoxSizer(wxVERTICAL);
     reihe1->Add(spalte_a, 0, mitte_v, 5);
 
-    spalte_a->Add(new wxStaticText(this, wxID_STATIC, uebersetzt(L"Auswahl:")), 0,
-                  mitte_h | beste_groesse, 5);
+    auto* auswahl_text = new wxStaticText(this, wxID_STATIC, uebersetzt(L"Auswahl:"));
+    spalte_a->Add(auswahl_text, 0, mitte_h | beste_groesse, 5);
     akkordauswahl = new wxListBox(this, ID_AKKORDAUSWAHL, wxDefaultPosition, wxDefaultSize, typen,
                                   wxLB_EXTENDED);
+    // The two lists hold the same entries: their names tell them apart.
+    zugaenglich_benennen(*akkordauswahl, uebersetzt(L"Akkordtypen zum Üben"), auswahl_text);
     spalte_a->Add(akkordauswahl, 0, mitte_h, 5);
     umkehrungen_zulassen =
         new wxCheckBox(this, ID_UMKEHRUNGEN_ZULASSEN, uebersetzt(L"Umkehrungen zulassen"));
     umkehrungen_zulassen->SetValue(false);
     spalte_a->Add(umkehrungen_zulassen, 0, mitte_h, 5);
 
-    const wchar_t* const spielarten[] = {L"Aufsteigend", L"Absteigend", L"Gleichzeitig",
-                                         L"Gemischt"};
-    spielart_wahl = new wxRadioBox(this, ID_SPIELART, uebersetzt(L"Vorspielen:"), wxDefaultPosition,
-                                   wxDefaultSize, uebersetzte(spielarten, WXSIZEOF(spielarten)), 1,
-                                   wxRA_SPECIFY_COLS);
-    spielart_wahl->SetSelection(0);
+    spielart_wahl = spielart_wahl_erzeugen(*this, ID_SPIELART);
     reihe1->Add(spielart_wahl, 0, mitte_v, 5);
 
     oben->Add(
@@ -144,6 +134,7 @@ void akkordtrainer::erzeuge_steuerelemente() {
     oben->Add(reihe3, 0, mitte_h, 5);
     akkordtyp_antwort = new wxListBox(this, ID_AKKORDTYP_ANTWORT, wxDefaultPosition, wxDefaultSize,
                                       typen, wxLB_SINGLE);
+    zugaenglich_benennen(*akkordtyp_antwort, uebersetzt(L"Gehörter Akkordtyp"));
     reihe3->Add(akkordtyp_antwort, 0, mitte_v, 5);
     const wchar_t* const stellungen[] = {L"Grundstellung", L"Erste Umk.", L"Zweite Umk.",
                                          L"Dritte Umk"};

@@ -8,6 +8,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include <utility>
 #include <vector>
 
 #include "midi/midispieler.h"
@@ -15,6 +16,7 @@
 #include "midi/zufall.h"
 #include "ui/dialog_hilfen.h"
 #include "ui/uebersetzung.h"
+#include "ui/zugaenglichkeit.h"
 
 namespace {
 
@@ -129,31 +131,29 @@ void Intervalltrainer::erzeuge_steuerelemente() {
     }
     intervallauswahl = new wxListBox(this, ID_INTERVALLAUSWAHL, wxDefaultPosition, wxDefaultSize,
                                      eintraege, wxLB_EXTENDED);
+    zugaenglich_benennen(*intervallauswahl, uebersetzt(L"Intervalle zum Üben"));
     reihe1->Add(intervallauswahl, 0, mitte_v, 5);
 
     auto* spalte_a = new wxBoxSizer(wxVERTICAL);
     reihe1->Add(spalte_a, 0, mitte_v, 5);
-    spalte_a->Add(new wxStaticText(this, wxID_STATIC, uebersetzt(L"Anfangston von:")), 0,
-                  mitte_h | beste_groesse, 5);
-    spalte_a->Add(new wxSpinCtrl(this, ID_ANFANGSTON, wxEmptyString, wxDefaultPosition,
-                                 wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 0, wxS("wxSpinCtrl")),
-                  0, mitte_h, 5);
-    spalte_a->Add(new wxStaticText(this, wxID_STATIC, uebersetzt(L"Bis:")), 0,
-                  mitte_h | beste_groesse, 5);
-    spalte_a->Add(new wxSpinCtrl(this, ID_BIS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 wxSP_ARROW_KEYS, 0, 100, 0, wxS("wxSpinCtrl")),
-                  0, mitte_h, 5);
+    // Two spin controls, each under its label, which a screen reader names
+    // it by.
+    for (const auto& [beschriftung, id] :
+         {std::pair{L"Anfangston von:", ID_ANFANGSTON}, std::pair{L"Bis:", ID_BIS}}) {
+        auto* text = new wxStaticText(this, wxID_STATIC, uebersetzt(beschriftung));
+        spalte_a->Add(text, 0, mitte_h | beste_groesse, 5);
+        auto* zahl = new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxSP_ARROW_KEYS, 0, 100, 0, wxS("wxSpinCtrl"));
+        zugaenglich_benennen(*zahl, text->GetLabel(), text);
+        spalte_a->Add(zahl, 0, mitte_h, 5);
+    }
 
     auto* spalte_b = new wxBoxSizer(wxVERTICAL);
     reihe1->Add(spalte_b, 0, wxGROW | wxALL, 5);
     spalte_b->Add(new wxButton(this, ID_NAECHSTES, uebersetzt(L"Nächstes Intervall!")), 0, mitte_h,
                   5);
     spalte_b->Add(new wxButton(this, ID_WIEDERHOLEN, uebersetzt(L"Wiederholen")), 0, mitte_h, 5);
-    const wxString spielarten[] = {uebersetzt(L"Aufsteigend"), uebersetzt(L"Absteigend"),
-                                   uebersetzt(L"Gleichzeitig"), uebersetzt(L"Gemischt")};
-    spielart_wahl = new wxRadioBox(this, ID_SPIELART, uebersetzt(L"Vorspielen:"), wxDefaultPosition,
-                                   wxDefaultSize, 4, spielarten, 1, wxRA_SPECIFY_COLS);
-    spielart_wahl->SetSelection(0);
+    spielart_wahl = spielart_wahl_erzeugen(*this, ID_SPIELART);
     spalte_b->Add(spielart_wahl, 0, mitte_h, 5);
 
     for (int reihe = 0; reihe < 3; ++reihe) {

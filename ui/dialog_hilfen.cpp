@@ -2,9 +2,12 @@
 
 #include <wx/dialog.h>
 #include <wx/listbox.h>
+#include <wx/radiobox.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
+
+#include "ui/uebersetzung.h"
 
 std::vector<int> markierte_eintraege(const wxListBox& liste) {
     wxArrayInt auswahl;
@@ -19,4 +22,14 @@ void dialog_fertigstellen(wxDialog& dialog, wxWindow& erstes_steuerelement) {
     dialog.GetSizer()->Fit(&dialog);
     dialog.GetSizer()->SetSizeHints(&dialog);
     dialog.Centre(wxBOTH);
+}
+
+wxRadioBox* spielart_wahl_erzeugen(wxWindow& dialog, wxWindowID id) {
+    const wchar_t* const spielarten[] = {L"Aufsteigend", L"Absteigend", L"Gleichzeitig",
+                                         L"Gemischt"};
+    auto* wahl =
+        new wxRadioBox(&dialog, id, uebersetzt(L"Vorspielen:"), wxDefaultPosition, wxDefaultSize,
+                       uebersetzte(spielarten, WXSIZEOF(spielarten)), 1, wxRA_SPECIFY_COLS);
+    wahl->SetSelection(0);
+    return wahl;
 }

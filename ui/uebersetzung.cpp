@@ -9,3 +9,11 @@ wxString uebersetzt(const wxString& deutsch) {
     }
     return locale->GetString(deutsch);
 }
+
+wxArrayString uebersetzte(const wchar_t* const* texte, size_t anzahl) {
+    wxArrayString liste;
+    for (size_t i = 0; i < anzahl; ++i) {
+        liste.Add(uebersetzt(texte[i]));
+    }
+    return liste;
+}

@@ -51,6 +51,16 @@ TEST_F(akkordtrainer_test, controls_in_creation_and_focus_order) {
                                   "wxRadioBox 10041 Stellung:", "wxButton 10042 Prüfen!"}));
 }
 
+TEST_F(akkordtrainer_test, a_screen_reader_tells_the_two_lists_apart) {
+    const zugaenglich ueben = zugaenglich_lesen(*auswahl());
+    EXPECT_EQ(ueben.name, "Akkordtypen zum Üben");
+#ifdef __WXGTK__
+    EXPECT_EQ(ueben.beschriftung, "Auswahl:");
+#endif
+    EXPECT_EQ(zugaenglich_lesen(*typ_antwort()).name, "Gehörter Akkordtyp");
+    EXPECT_EQ(unbenannte_steuerelemente(*dialog), std::vector<std::string>());
+}
+
 TEST_F(akkordtrainer_test, lists_and_boxes_start_as_specified) {
     for (wxListBox* liste : {auswahl(), typ_antwort()}) {
         ASSERT_EQ(liste->GetCount(), 11u);

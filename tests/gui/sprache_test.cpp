@@ -1,6 +1,9 @@
 #include <wx/modalhook.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
+#include <map>
+
 #include "app/hauptfenster.h"
 #include "app/myapp.h"
 #include "chord_trainer/akkordtrainer.h"
@@ -10,7 +13,8 @@
 // Start-up with the program's own application object, as if it were
 // installed at the test's prefix, in the language of the test's environment
 // (SPRACHE: "en" expects the English catalog, "de" the German literals;
-// KNOEPFE: the language of the toolkit's stock labels, "en", "de" or "fr").
+// other languages expect their catalogs; KNOEPFE: the language of the
+// toolkit's stock labels).
 
 namespace {
 
@@ -85,8 +89,52 @@ const texte akkorde_en = {
     "First inv.", "Second inv.", "Third inv.", "Check!"};
 // clang-format on
 
+// The other catalogs by what musicians of each language look for first: the
+// trainers' titles and a few of their terms (the menu "Training", the fifth,
+// the dominant seventh, the first inversion).
+const std::map<std::string, texte> kennzeichen = {
+    {"fr",
+     {"Entraînement", "Entraînement aux intervalles", "Quinte", "Reconnaître les accords",
+      "Septième de dominante", "1er renversement"}},
+    {"es",
+     {"Práctica", "Entrenador de intervalos", "Quinta", "Reconocer acordes", "Séptima de dominante",
+      "Primera inversión"}},
+    {"it",
+     {"Esercizi", "Esercizio sugli intervalli", "Quinta", "Riconoscere gli accordi",
+      "Settima di dominante", "Primo rivolto"}},
+    {"nl",
+     {"Oefenen", "Intervaltrainer", "Kwint", "Akkoorden herkennen", "Dominantseptiem",
+      "Eerste omkering"}},
+    {"pl",
+     {"Ćwiczenia", "Trening interwałów", "Kwinta", "Rozpoznawanie akordów", "Septymowy dominantowy",
+      "I przewrót"}},
+};
+
+std::string sprache() {
+    return std::getenv("SPRACHE");
+}
+
 bool englisch() {
-    return std::string(std::getenv("SPRACHE")) == "en";
+    return sprache() == "en";
+}
+
+bool enthaelt(const texte& alle, const std::string& text) {
+    return std::find(alle.begin(), alle.end(), text) != alle.end();
+}
+
+// The texts of a window in the test's language: all of them in English and
+// German, the distinguishing ones in the other catalogs' languages.
+void pruefe_texte(const texte& gelesen, const texte& deutsch, const texte& englisch_,
+                  std::initializer_list<size_t> merkmale) {
+    if (sprache() == "de" || sprache() == "en") {
+        EXPECT_EQ(gelesen, englisch() ? englisch_ : deutsch);
+        return;
+    }
+    const texte& k = kennzeichen.at(sprache());
+    for (const size_t i : merkmale) {
+        EXPECT_TRUE(enthaelt(gelesen, k[i])) << k[i];
+    }
+    EXPECT_FALSE(enthaelt(gelesen, deutsch[0])) << "still German: " << deutsch[0];
 }
 
 // The toolkit's stock labels in the language of its own catalog: the
@@ -98,16 +146,13 @@ struct stock_beschriftungen {
 };
 stock_beschriftungen knoepfe() {
     const std::string sprache = std::getenv("KNOEPFE");
-    if (sprache == "fr") {
-        return {"&Accepter", "Annuler"};
-    }
-    return {"&OK", sprache == "de" ? "Abbrechen" : "Cancel"};
-}
-
-texte intervalltrainer_texte() {
-    texte t = englisch() ? intervalle_en : intervalle_de;
-    t.push_back(englisch() ? "&OK" : knoepfe().ok);
-    return t;
+    const std::map<std::string, stock_beschriftungen> andere = {
+        {"fr", {"&Accepter", "Annuler"}}, {"es", {"&Aceptar", "Cancelar"}},
+        {"it", {"&OK", "Annulla"}},       {"nl", {"&OK", "Annuleren"}},
+        {"pl", {"&OK", "Anuluj"}},        {"sv", {"&OK", "Avbryt"}},
+        {"de", {"&OK", "Abbrechen"}}};
+    const auto gefunden = andere.find(sprache);
+    return gefunden != andere.end() ? gefunden->second : stock_beschriftungen{"&OK", "Cancel"};
 }
 
 // The number entry's buttons carry the toolkit's own stock labels, which
@@ -128,17 +173,24 @@ protected:
 TEST(sprache, main_window_and_trainers_speak_the_desktops_language) {
     auto* fenster = dynamic_cast<kompas_hauptfenster*>(wxTheApp->GetTopWindow());
     ASSERT_NE(fenster, nullptr);
-    EXPECT_EQ(beschriftungen(fenster), englisch() ? hauptfenster_en : hauptfenster_de);
+    const texte haupt = beschriftungen(fenster);
+    pruefe_texte(texte(haupt.begin() + 1, haupt.end()),
+                 texte(hauptfenster_de.begin() + 1, hauptfenster_de.end()),
+                 texte(hauptfenster_en.begin() + 1, hauptfenster_en.end()), {0});
 
     wxCommandEvent intervalle(wxEVT_MENU, 10018);
     wxTEST_DIALOG(fenster->ProcessWindowEvent(intervalle),
                   erwarte_dialog<Intervalltrainer>([](Intervalltrainer* d) {
-                      EXPECT_EQ(beschriftungen(d), intervalltrainer_texte());
+                      // The last is the "&OK" button, in the toolkit's words.
+                      const texte gelesen = beschriftungen(d);
+                      pruefe_texte(texte(gelesen.begin(), gelesen.end() - 1), intervalle_de,
+                                   intervalle_en, {1, 2});
+                      EXPECT_EQ(gelesen.back(), englisch() ? "&OK" : knoepfe().ok);
                   }));
     wxCommandEvent akkorde(wxEVT_MENU, 10043);
     wxTEST_DIALOG(fenster->ProcessWindowEvent(akkorde),
                   erwarte_dialog<akkordtrainer>([](akkordtrainer* d) {
-                      EXPECT_EQ(beschriftungen(d), englisch() ? akkorde_en : akkorde_de);
+                      pruefe_texte(beschriftungen(d), akkorde_de, akkorde_en, {3, 4, 5});
                   }));
 }
 

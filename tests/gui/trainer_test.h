@@ -4,11 +4,11 @@
 
 #include "app/hauptfenster.h"
 #include "app/kennungen.h"
-#include "tests/plattform/aufnahme_plattform.h"
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
 #include "midi/zufall.h"
 #include "tests/gui/wx_test.h"
+#include "tests/plattform/aufnahme_plattform.h"
 
 // A trainer dialog over a main window, playing on the recording platform,
 // with a clock the test sets: `sekunde` is what seeds the generator.
@@ -105,3 +105,15 @@ protected:
 // "<flags> <border> <proportion>" of every item of a sizer, depth first, with
 // "[" and "]" around nested sizers and the class of each window.
 std::vector<std::string> sizerbaum(wxSizer* sizer);
+
+// What a screen reader is told of a control, from the toolkit's
+// accessibility objects: its name, and the text of the label that belongs
+// to it (empty when none does, and on Windows, which takes the label
+// itself).
+struct zugaenglich {
+    std::string name, beschriftung;
+};
+zugaenglich zugaenglich_lesen(wxWindow& steuerelement);
+// The controls of a window that the keyboard reaches but that give a screen
+// reader no name to speak, by their GTK class (GTK only).
+std::vector<std::string> unbenannte_steuerelemente(wxWindow& fenster);

@@ -1,4 +1,11 @@
 #include "tests/gui/wx_test.h"
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#else
+#include <wx/access.h>
+#endif
+
 #include "tests/gui/trainer_test.h"
 
 std::vector<std::string> kinder(wxWindow* fenster) {
@@ -36,3 +43,90 @@ std::vector<std::string> sizerbaum(wxSizer* sizer) {
     }
     return zeilen;
 }
+
+#ifdef __WXGTK__
+
+namespace {
+
+GtkWidget* angesagt(wxWindow& steuerelement) {
+    if (auto* liste = dynamic_cast<wxListBox*>(&steuerelement)) {
+        return GTK_WIDGET(liste->m_treeview);
+    }
+    return steuerelement.GetHandle();
+}
+
+std::string name_von(AtkObject* objekt) {
+    const char* name = objekt ? atk_object_get_name(objekt) : nullptr;
+    return name ? name : "";
+}
+
+// A scrolled window hands the keyboard on to its child when the child
+// takes it (the tree view of a list box), and never keeps it then.
+bool nimmt_tastatur(GtkWidget* widget) {
+    if (!gtk_widget_get_can_focus(widget) || !gtk_widget_get_visible(widget)) {
+        return false;
+    }
+    if (GTK_IS_SCROLLED_WINDOW(widget)) {
+        GtkWidget* kind = gtk_bin_get_child(GTK_BIN(widget));
+        return !kind || !gtk_widget_get_can_focus(kind);
+    }
+    return true;
+}
+
+void unbenannte_sammeln(GtkWidget* widget, std::vector<std::string>& unbenannt) {
+    if (nimmt_tastatur(widget) && name_von(gtk_widget_get_accessible(widget)).empty()) {
+        unbenannt.push_back(G_OBJECT_TYPE_NAME(widget));
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* kind, gpointer liste) {
+                unbenannte_sammeln(kind, *static_cast<std::vector<std::string>*>(liste));
+            },
+            &unbenannt);
+    }
+}
+
+}  // namespace
+
+zugaenglich zugaenglich_lesen(wxWindow& steuerelement) {
+    AtkObject* objekt = gtk_widget_get_accessible(angesagt(steuerelement));
+    zugaenglich z{name_von(objekt), ""};
+    AtkRelationSet* beziehungen = atk_object_ref_relation_set(objekt);
+    if (AtkRelation* b =
+            atk_relation_set_get_relation_by_type(beziehungen, ATK_RELATION_LABELLED_BY)) {
+        GPtrArray* ziele = atk_relation_get_target(b);
+        if (ziele && ziele->len > 0) {
+            z.beschriftung = name_von(ATK_OBJECT(g_ptr_array_index(ziele, 0)));
+        }
+    }
+    g_object_unref(beziehungen);
+    return z;
+}
+
+std::vector<std::string> unbenannte_steuerelemente(wxWindow& fenster) {
+    std::vector<std::string> unbenannt;
+    gtk_container_forall(
+        GTK_CONTAINER(fenster.GetHandle()),
+        [](GtkWidget* kind, gpointer liste) {
+            unbenannte_sammeln(kind, *static_cast<std::vector<std::string>*>(liste));
+        },
+        &unbenannt);
+    return unbenannt;
+}
+
+#else
+
+zugaenglich zugaenglich_lesen(wxWindow& steuerelement) {
+    wxString name;
+    if (wxAccessible* objekt = steuerelement.GetAccessible()) {
+        objekt->GetName(wxACC_SELF, &name);
+    }
+    return {name.utf8_string(), ""};
+}
+
+std::vector<std::string> unbenannte_steuerelemente(wxWindow&) {
+    return {};
+}
+
+#endif
