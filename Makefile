@@ -68,7 +68,7 @@ test-deb: deb
 # which is built from Debian's source once per machine and cached; the tests
 # run under Wine on Xvfb, in a Wine prefix of their own.
 WINDOWS_PACKAGES = cmake make gettext dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-                   googletest librsvg2-bin icoutils nsis wine wine64 xvfb xauth xdotool
+                   googletest librsvg2-bin icoutils nsis wine wine64 xvfb xauth xdotool wx3.2-i18n
 WINE_ENV = WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wine WINEDEBUG=-all \
            WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 
