@@ -1,6 +1,7 @@
 #!/bin/sh
 # Takes the README's pictures of the program as it starts: the main window
-# with its "Training" menu open, the interval trainer and the chord trainer.
+# with its "Training" menu open, the interval trainer and the chord trainer;
+# then the interval trainer on a French and on a Polish desktop.
 # Run it under an X display (make screenshots starts Xvfb). A Windows .exe
 # runs under Wine; its pictures get the prefix given as third argument.
 set -eu
@@ -48,4 +49,28 @@ tasten $erste_zeile Down Down Down Down Tab space   # "Dominantsept", inversions
 sleep 0.5
 import -window "$trainer" "$ziel/${vorsilbe}akkordtrainer.png"
 tasten Escape
-echo "pictures in $ziel: ${vorsilbe}hauptfenster.png ${vorsilbe}intervalltrainer.png ${vorsilbe}akkordtrainer.png"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+bilder="${vorsilbe}hauptfenster.png ${vorsilbe}intervalltrainer.png ${vorsilbe}akkordtrainer.png"
+
+# The interval trainer in other languages, found as the window that has the
+# keyboard once it opened (its title is the language's).
+for sprache in fr_FR pl_PL; do
+    kurz=${sprache%_*}
+    LANG=$sprache.UTF-8 LC_ALL= NO_AT_BRIDGE=1 $starter "$programm" >/dev/null 2>&1 &
+    pid=$!
+    haupt=$(fenster Klangkompass)
+    xdotool windowfocus --sync "$haupt"
+    sleep 0.5
+    tasten F10 Right Down Return
+    sleep 1
+    trainer=$(xdotool getwindowfocus)
+    tasten $erste_zeile Down Down Down Down Down Down Down
+    sleep 0.5
+    import -window "$trainer" "$ziel/${vorsilbe}intervalltrainer-$kurz.png"
+    tasten Escape
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    bilder="$bilder ${vorsilbe}intervalltrainer-$kurz.png"
+done
+echo "pictures in $ziel: $bilder"

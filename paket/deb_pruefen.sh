@@ -42,6 +42,11 @@ im "apt-get -q update >/dev/null && apt-get -q install -y ./tmp/$(basename "$deb
 echo "== Dateien"
 for f in /usr/bin/klangkompass \
          /usr/share/locale/en/LC_MESSAGES/kompas.mo \
+         /usr/share/locale/fr/LC_MESSAGES/kompas.mo \
+         /usr/share/locale/es/LC_MESSAGES/kompas.mo \
+         /usr/share/locale/it/LC_MESSAGES/kompas.mo \
+         /usr/share/locale/nl/LC_MESSAGES/kompas.mo \
+         /usr/share/locale/pl/LC_MESSAGES/kompas.mo \
          /usr/share/applications/de.klangkompass.Klangkompass.desktop \
          /usr/share/icons/hicolor/scalable/apps/klangkompass.svg \
          /usr/share/metainfo/de.klangkompass.Klangkompass.metainfo.xml \
