@@ -49,6 +49,10 @@ public:
         if (midiOutOpen(&ausgang, nummer, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
             return false;
         }
+        // Sleep wakes on the system timer, every 15.6 ms unless a program
+        // asks for finer: while the phrase plays, every wait ends within a
+        // millisecond of its time.
+        timeBeginPeriod(1);
         port = reinterpret_cast<port_handle>(ausgang);
         return true;
     }
@@ -57,7 +61,10 @@ public:
         midiOutShortMsg(reinterpret_cast<HMIDIOUT>(port), nachricht);
     }
 
-    void schliessen(port_handle port) override { midiOutClose(reinterpret_cast<HMIDIOUT>(port)); }
+    void schliessen(port_handle port) override {
+        midiOutClose(reinterpret_cast<HMIDIOUT>(port));
+        timeEndPeriod(1);
+    }
 
     void warten(int64_t millisekunden) override {
         // Sleep's INFINITE is one below its largest count: a longer wait is
@@ -73,8 +80,14 @@ public:
     void ausgeben(const std::string& text) override {
         // The error line ends in exactly one carriage return and one line
         // feed: in the C runtime's text mode, which standard output starts
-        // in, its line feed would gain a second carriage return.
-        _setmode(_fileno(stdout), _O_BINARY);
+        // in, its line feed would gain a second carriage return. A program
+        // started without a console may have no standard output at all
+        // (_fileno gives a negative number), and the C runtime ends a
+        // program that hands _setmode such a number.
+        const int nummer = _fileno(stdout);
+        if (nummer >= 0) {
+            _setmode(nummer, _O_BINARY);
+        }
         std::printf("%s", text.c_str());
         std::fflush(stdout);
     }
