@@ -44,6 +44,12 @@ void katalogsprache_setzen() {
     const auto umgebung = std::getenv;
 #endif
     uebersetzungen->SetLanguage(wxString::FromUTF8(katalogsprache(umgebung, kataloge)));
+#ifdef _WIN32
+    // The toolkit loaded its own catalog (its standard buttons) for the
+    // language of Windows' user interface, which need not be the one chosen
+    // here: now its buttons speak the program's language where it has them.
+    uebersetzungen->AddStdCatalog();
+#endif
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-; The Windows installer: the program, its English catalog where the toolkit
-; looks for it, a Start-menu entry with the program's icon, and an
-; uninstaller that removes everything the installer put there.
-; makensis -DVERSION=1.0.0 -DEXE=... -DMO=... -DICO=... -DAUSGABE=...setup.exe
+; The Windows installer: the program, its catalogs and the toolkit's where
+; the toolkit looks for them, a Start-menu entry with the program's icon,
+; and an uninstaller that removes everything the installer put there.
+; makensis -DVERSION=1.0.0 -DEXE=... -DKATALOGE=kataloge.nsh -DICO=...
+;          -DAUSGABE=...setup.exe
+; (kataloge.nsh, written by the build, installs and removes each catalog.)
 ; A 64-bit installer, like the program it installs.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
+!include "${KATALOGE}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Klangkompass"
 
@@ -37,8 +40,7 @@ Section
   SetShellVarContext all
   SetOutPath "$INSTDIR"
   File "/oname=klangkompass.exe" "${EXE}"
-  SetOutPath "$INSTDIR\en\LC_MESSAGES"
-  File "/oname=kompas.mo" "${MO}"
+  !insertmacro KATALOGE_INSTALLIEREN
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\Klangkompass.lnk" "$INSTDIR\klangkompass.exe" "" \
@@ -58,9 +60,7 @@ Section "Uninstall"
   SetShellVarContext all
   Delete "$SMPROGRAMS\Klangkompass.lnk"
   Delete "$INSTDIR\klangkompass.exe"
-  Delete "$INSTDIR\en\LC_MESSAGES\kompas.mo"
-  RMDir "$INSTDIR\en\LC_MESSAGES"
-  RMDir "$INSTDIR\en"
+  !insertmacro KATALOGE_ENTFERNEN
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -11,7 +11,7 @@ hier="$(cd "$(dirname "$0")" && pwd)"
 ziel=x86_64-w64-mingw32
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/klangkompass"
 flags="--host=$ziel --build=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE) --with-msw --disable-shared
- --disable-debug --disable-precomp-headers
+ --disable-debug --disable-precomp-headers --enable-accessibility
  --with-zlib=sys --with-regex=builtin --without-libpng --without-libjpeg
  --without-libtiff --without-expat --without-liblzma --without-opengl
  --disable-xrc --disable-html --disable-htmlhelp --disable-aui

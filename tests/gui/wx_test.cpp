@@ -3,7 +3,9 @@
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #else
-#include <wx/access.h>
+#include <windows.h>
+// windows.h first: the accessibility header builds on its types.
+#include <oleacc.h>
 #endif
 
 #include "tests/gui/trainer_test.h"
@@ -117,12 +119,25 @@ std::vector<std::string> unbenannte_steuerelemente(wxWindow& fenster) {
 
 #else
 
+// As a screen reader asks Windows: the control's accessible object, then
+// its name (in the program's own process: Wine marshals no accessible
+// object to another one).
 zugaenglich zugaenglich_lesen(wxWindow& steuerelement) {
-    wxString name;
-    if (wxAccessible* objekt = steuerelement.GetAccessible()) {
-        objekt->GetName(wxACC_SELF, &name);
+    IAccessible* objekt = nullptr;
+    if (AccessibleObjectFromWindow(steuerelement.GetHWND(), static_cast<DWORD>(OBJID_CLIENT),
+                                   IID_IAccessible, reinterpret_cast<void**>(&objekt)) != S_OK ||
+        !objekt) {
+        return {};
     }
-    return {name.utf8_string(), ""};
+    VARIANT selbst;
+    VariantInit(&selbst);
+    selbst.vt = VT_I4;
+    selbst.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const std::wstring text = objekt->get_accName(selbst, &name) == S_OK && name ? name : L"";
+    SysFreeString(name);
+    objekt->Release();
+    return {wxString(text).utf8_string(), ""};
 }
 
 std::vector<std::string> unbenannte_steuerelemente(wxWindow&) {

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// windows.h first: the shell header builds on its types.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +32,13 @@ std::string utf8(const std::wstring& text) {
     return ergebnis;
 }
 
-std::wstring breit(const char* text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring ergebnis(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, ergebnis.data(), n);
-    ergebnis.resize(ergebnis.size() - 1);
+// Argument `i` as Windows was given it: argv has it in the system's code
+// page, which cannot hold every title ("Entraînement aux intervalles").
+std::wstring argument(int i) {
+    int anzahl = 0;
+    wchar_t** argumente = CommandLineToArgvW(GetCommandLineW(), &anzahl);
+    std::wstring ergebnis = argumente && i < anzahl ? argumente[i] : L"";
+    LocalFree(argumente);
     return ergebnis;
 }
 
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fenster warten|zeigen|vorn|schliessen <titel>\n");
         return 2;
     }
-    const std::wstring titel = breit(argv[2]);
+    const std::wstring titel = argument(2);
     if (befehl == "warten") {
         const int zehntel = 10 * (argc > 3 ? std::atoi(argv[3]) : 20);
         for (int i = 0; i < zehntel; ++i) {

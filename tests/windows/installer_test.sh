@@ -1,8 +1,10 @@
 #!/bin/sh
 # The installer under Wine: a silent installation puts the program, its
-# English catalog (the installed program speaks English on an English
-# system), the uninstaller, a Start-menu entry and the entry in the list of
-# installed programs in place; the uninstaller removes all of them again.
+# catalogs and the toolkit's (the installed program opens its interval
+# trainer under its French title on a French system, and the toolkit's
+# number dialog reads "Abbrechen" on a German one), the uninstaller, a
+# Start-menu entry and the entry in the list of installed programs in
+# place; the uninstaller removes all of them again.
 # Usage: installer_test.sh <wine> <setup.exe> <fenster.exe>
 set -u
 wine="$1" installer="$2" fenster="$3"
@@ -10,7 +12,9 @@ laufwerk="${WINEPREFIX:-$HOME/.wine}/drive_c"
 ziel="$laufwerk/Program Files/Klangkompass"
 menue="$laufwerk/ProgramData/Microsoft/Windows/Start Menu/Programs/Klangkompass.lnk"
 schluessel='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Klangkompass'
-dateien="klangkompass.exe en/LC_MESSAGES/kompas.mo uninstall.exe"
+dateien="klangkompass.exe uninstall.exe"
+for s in en es fr it nl pl; do dateien="$dateien $s/LC_MESSAGES/kompas.mo"; done
+for s in de es fr it nl pl; do dateien="$dateien $s/LC_MESSAGES/wxstd-3.2.mo"; done
 fehlschlag=0
 pruefe() {
   was="$1"; shift
@@ -24,27 +28,58 @@ for f in $dateien; do pruefe "installiert: $f" test -s "$ziel/$f"; done
 pruefe "Eintrag im Startmenü" test -s "$menue"
 pruefe "unter den installierten Programmen" eingetragen
 
-# The installed program in English, from the catalog beside it: its
-# interval trainer, opened from the keyboard, is the "Interval Trainer".
-LC_ALL= LANG=en_US.UTF-8 "$wine" "$ziel/klangkompass.exe" >/dev/null 2>&1 &
-pid=$!
-if "$wine" "$fenster" warten Klangkompass 60; then
-  "$wine" "$fenster" vorn Klangkompass
-  for t in F10 Right Down Return; do xdotool key "$t"; sleep 0.15; done
-  pruefe "englisch aus dem installierten Katalog" "$wine" "$fenster" warten "Interval Trainer" 10
-  xdotool key Escape
+echo "--- installiert:"
+(cd "$ziel" && find . -type f | sort)
+
+tasten() { for t in "$@"; do xdotool key "$t"; sleep 0.15; done; }
+# Starts the installed program with the system language $1 and leaves it
+# in front; false when its main window does not come.
+starten() {
+  LC_ALL= LANG="$1" "$wine" "$ziel/klangkompass.exe" >/dev/null 2>&1 &
+  pid=$!
+  "$wine" "$fenster" warten Klangkompass 60 && "$wine" "$fenster" vorn Klangkompass
+}
+bis_weg() {  # <title>: waits until no window has that title
   i=0
-  while "$wine" "$fenster" warten "Interval Trainer" 0 && [ $i -lt 100 ]; do
-    sleep 0.1; i=$((i + 1))
-  done
+  while "$wine" "$fenster" warten "$1" 0 && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+}
+beenden() {
   "$wine" "$fenster" schliessen Klangkompass
+  i=0
+  while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  kill "$pid" 2>/dev/null && pruefe "das installierte Programm endet mit seinem Fenster" false
+  wait "$pid"
+}
+
+# French, from the program's catalog beside it: the interval trainer,
+# opened from the keyboard, is the "Entraînement aux intervalles".
+if starten fr_FR.UTF-8; then
+  tasten F10 Right Down Return
+  pruefe "französisch aus dem installierten Katalog" \
+    "$wine" "$fenster" warten "Entraînement aux intervalles" 10
+  tasten Escape
+  bis_weg "Entraînement aux intervalles"
+  beenden
 else
   pruefe "das installierte Programm zeigt sein Fenster" false
 fi
-i=0
-while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-kill "$pid" 2>/dev/null && pruefe "das installierte Programm endet mit seinem Fenster" false
-wait "$pid"
+
+# German: the number dialog of the MIDI settings carries the toolkit's
+# standard buttons, from the toolkit's catalog beside the program.
+if starten de_DE.UTF-8; then
+  tasten F10 Right Right Down Return
+  "$wine" "$fenster" warten Message 10
+  tasten space
+  "$wine" "$fenster" warten "Device festlegen:" 10
+  "$wine" "$fenster" zeigen >"$laufwerk/fenster.txt"
+  pruefe "\"Abbrechen\" im Zahlendialog" grep -q '^  Button Ab&\?brechen$' "$laufwerk/fenster.txt"
+  grep -A20 '^fenster Device festlegen:' "$laufwerk/fenster.txt" | grep Button
+  tasten Escape
+  bis_weg "Device festlegen:"
+  beenden
+else
+  pruefe "das installierte Programm zeigt sein Fenster" false
+fi
 
 # The uninstaller hands over to a copy of itself and returns at once.
 pruefe "Deinstallation gestartet" "$wine" "$ziel/uninstall.exe" /S
