@@ -2,9 +2,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <dirent.h>
-
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "midi/midigeraet.h"
@@ -27,15 +26,8 @@ void pause(double sekunden) {
     warte_bis(sekunden, [] { return false; });
 }
 
-int faeden() {
-    int anzahl = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (const dirent* e = readdir(d)) {
-            anzahl += e->d_name[0] != '.';
-        }
-        closedir(d);
-    }
-    return anzahl;
+long faeden() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
 }
 
 // A phrase that cannot sound: it writes the error line, and does so within
@@ -117,9 +109,8 @@ TEST_F(neustart, a_frozen_server_is_reported_at_every_press_and_plays_again_once
     spieler.spiele_gleichzeitig({{60, 20}});
     // Frozen just after a phrase: the stream's last request is a moment old.
     server->anhalten();
-    const int vorher = faeden();
+    const long vorher = faeden();
     for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE("press " + std::to_string(i + 1));
         scheitert_bald(spieler);
     }
     EXPECT_LE(faeden(), vorher) << "threads were left behind";

@@ -89,52 +89,29 @@ const texte akkorde_en = {
     "First inv.", "Second inv.", "Third inv.", "Check!"};
 // clang-format on
 
-// The other catalogs by what musicians of each language look for first: the
-// trainers' titles and a few of their terms (the menu "Training", the fifth,
-// the dominant seventh, the first inversion).
+// The other catalogs by what musicians of each language look for first:
+// the menu "Training", the trainers' titles, the fifth, the dominant
+// seventh and the first inversion.
 const std::map<std::string, texte> kennzeichen = {
     {"fr",
-     {"Entraînement", "Entraînement aux intervalles", "Quinte", "Reconnaître les accords",
+     {"Entraînement", "Entraînement aux intervalles", "Reconnaître les accords", "Quinte",
       "Septième de dominante", "1er renversement"}},
     {"es",
-     {"Práctica", "Entrenador de intervalos", "Quinta", "Reconocer acordes", "Séptima de dominante",
+     {"Práctica", "Entrenador de intervalos", "Reconocer acordes", "Quinta", "Séptima de dominante",
       "Primera inversión"}},
     {"it",
-     {"Esercizi", "Esercizio sugli intervalli", "Quinta", "Riconoscere gli accordi",
+     {"Esercizi", "Esercizio sugli intervalli", "Riconoscere gli accordi", "Quinta",
       "Settima di dominante", "Primo rivolto"}},
     {"nl",
-     {"Oefenen", "Intervaltrainer", "Kwint", "Akkoorden herkennen", "Dominantseptiem",
+     {"Oefenen", "Intervaltrainer", "Akkoorden herkennen", "Kwint", "Dominantseptiem",
       "Eerste omkering"}},
     {"pl",
-     {"Ćwiczenia", "Trening interwałów", "Kwinta", "Rozpoznawanie akordów", "Septymowy dominantowy",
+     {"Ćwiczenia", "Trening interwałów", "Rozpoznawanie akordów", "Kwinta", "Septymowy dominantowy",
       "I przewrót"}},
 };
 
-std::string sprache() {
-    return std::getenv("SPRACHE");
-}
-
 bool englisch() {
-    return sprache() == "en";
-}
-
-bool enthaelt(const texte& alle, const std::string& text) {
-    return std::find(alle.begin(), alle.end(), text) != alle.end();
-}
-
-// The texts of a window in the test's language: all of them in English and
-// German, the distinguishing ones in the other catalogs' languages.
-void pruefe_texte(const texte& gelesen, const texte& deutsch, const texte& englisch_,
-                  std::initializer_list<size_t> merkmale) {
-    if (sprache() == "de" || sprache() == "en") {
-        EXPECT_EQ(gelesen, englisch() ? englisch_ : deutsch);
-        return;
-    }
-    const texte& k = kennzeichen.at(sprache());
-    for (const size_t i : merkmale) {
-        EXPECT_TRUE(enthaelt(gelesen, k[i])) << k[i];
-    }
-    EXPECT_FALSE(enthaelt(gelesen, deutsch[0])) << "still German: " << deutsch[0];
+    return std::string(std::getenv("SPRACHE")) == "en";
 }
 
 // The toolkit's stock labels in the language of its own catalog: the
@@ -146,13 +123,19 @@ struct stock_beschriftungen {
 };
 stock_beschriftungen knoepfe() {
     const std::string sprache = std::getenv("KNOEPFE");
-    const std::map<std::string, stock_beschriftungen> andere = {
+    const std::map<std::string, stock_beschriftungen> sprachen = {
         {"fr", {"&Accepter", "Annuler"}}, {"es", {"&Aceptar", "Cancelar"}},
         {"it", {"&OK", "Annulla"}},       {"nl", {"&OK", "Annuleren"}},
         {"pl", {"&OK", "Anuluj"}},        {"sv", {"&OK", "Avbryt"}},
         {"de", {"&OK", "Abbrechen"}}};
-    const auto gefunden = andere.find(sprache);
-    return gefunden != andere.end() ? gefunden->second : stock_beschriftungen{"&OK", "Cancel"};
+    const auto gefunden = sprachen.find(sprache);
+    return gefunden != sprachen.end() ? gefunden->second : stock_beschriftungen{"&OK", "Cancel"};
+}
+
+texte intervalltrainer_texte() {
+    texte t = englisch() ? intervalle_en : intervalle_de;
+    t.push_back(englisch() ? "&OK" : knoepfe().ok);
+    return t;
 }
 
 // The number entry's buttons carry the toolkit's own stock labels, which
@@ -173,25 +156,30 @@ protected:
 TEST(sprache, main_window_and_trainers_speak_the_desktops_language) {
     auto* fenster = dynamic_cast<kompas_hauptfenster*>(wxTheApp->GetTopWindow());
     ASSERT_NE(fenster, nullptr);
-    const texte haupt = beschriftungen(fenster);
-    pruefe_texte(texte(haupt.begin() + 1, haupt.end()),
-                 texte(hauptfenster_de.begin() + 1, hauptfenster_de.end()),
-                 texte(hauptfenster_en.begin() + 1, hauptfenster_en.end()), {0});
-
+    texte haupt = beschriftungen(fenster), intervall, akkord;
     wxCommandEvent intervalle(wxEVT_MENU, 10018);
     wxTEST_DIALOG(fenster->ProcessWindowEvent(intervalle),
-                  erwarte_dialog<Intervalltrainer>([](Intervalltrainer* d) {
-                      // The last is the "&OK" button, in the toolkit's words.
-                      const texte gelesen = beschriftungen(d);
-                      pruefe_texte(texte(gelesen.begin(), gelesen.end() - 1), intervalle_de,
-                                   intervalle_en, {1, 2});
-                      EXPECT_EQ(gelesen.back(), englisch() ? "&OK" : knoepfe().ok);
-                  }));
+                  erwarte_dialog<Intervalltrainer>(
+                      [&](Intervalltrainer* d) { intervall = beschriftungen(d); }));
     wxCommandEvent akkorde(wxEVT_MENU, 10043);
-    wxTEST_DIALOG(fenster->ProcessWindowEvent(akkorde),
-                  erwarte_dialog<akkordtrainer>([](akkordtrainer* d) {
-                      pruefe_texte(beschriftungen(d), akkorde_de, akkorde_en, {3, 4, 5});
-                  }));
+    wxTEST_DIALOG(
+        fenster->ProcessWindowEvent(akkorde),
+        erwarte_dialog<akkordtrainer>([&](akkordtrainer* d) { akkord = beschriftungen(d); }));
+    const auto weitere = kennzeichen.find(std::getenv("SPRACHE"));
+    if (weitere == kennzeichen.end()) {
+        EXPECT_EQ(haupt, englisch() ? hauptfenster_en : hauptfenster_de);
+        EXPECT_EQ(intervall, intervalltrainer_texte());
+        EXPECT_EQ(akkord, englisch() ? akkorde_en : akkorde_de);
+        return;
+    }
+    texte alle = haupt;
+    alle.insert(alle.end(), intervall.begin(), intervall.end());
+    alle.insert(alle.end(), akkord.begin(), akkord.end());
+    for (const std::string& text : weitere->second) {
+        EXPECT_NE(std::find(alle.begin(), alle.end(), text), alle.end()) << text;
+    }
+    EXPECT_EQ(intervall.back(), knoepfe().ok);
+    EXPECT_EQ(std::find(alle.begin(), alle.end(), "Intervalltrainer"), alle.end()) << "German";
 }
 
 TEST(sprache, verdicts_and_the_device_choice_are_never_translated) {

@@ -108,12 +108,7 @@ zugaenglich zugaenglich_lesen(wxWindow& steuerelement) {
 
 std::vector<std::string> unbenannte_steuerelemente(wxWindow& fenster) {
     std::vector<std::string> unbenannt;
-    gtk_container_forall(
-        GTK_CONTAINER(fenster.GetHandle()),
-        [](GtkWidget* kind, gpointer liste) {
-            unbenannte_sammeln(kind, *static_cast<std::vector<std::string>*>(liste));
-        },
-        &unbenannt);
+    unbenannte_sammeln(fenster.GetHandle(), unbenannt);
     return unbenannt;
 }
 
@@ -129,10 +124,8 @@ zugaenglich zugaenglich_lesen(wxWindow& steuerelement) {
         !objekt) {
         return {};
     }
-    VARIANT selbst;
-    VariantInit(&selbst);
-    selbst.vt = VT_I4;
-    selbst.lVal = CHILDID_SELF;
+    VARIANT selbst{};
+    selbst.vt = VT_I4;  // the control itself: CHILDID_SELF, 0
     BSTR name = nullptr;
     const std::wstring text = objekt->get_accName(selbst, &name) == S_OK && name ? name : L"";
     SysFreeString(name);

@@ -33,6 +33,9 @@ TEST(alsa_ausgabe, without_a_sound_server_the_piano_plays_through_alsa) {
     midigeraet = -1;
     midispieler spieler;
     spieler.setze_zeiteinheit(5);
+    // A rest first: the device opens with it, so the file starts with
+    // silence and the first note's entry can be heard as one.
+    spieler.spiele_ton({-1, 20});
     spieler.spiele_aufsteigend({{57, 100}, {64, 100}});
     EXPECT_EQ(ausgabe.beenden(), "");
 

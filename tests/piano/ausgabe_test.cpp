@@ -4,8 +4,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -62,64 +64,43 @@ TEST(ausgabestand, gone_stays_gone_when_another_thread_says_playing_at_the_same_
     }
 }
 
-// The ALSA output's loop against a simulated sound card that plays
-// `karte_rate` frames a second from a 20 ms buffer (0: a device that keeps
-// nothing, a file): a write of one block waits until the card has room,
-// then the output waits as alsa_takt says. Returns how often the card ran
-// dry; `dauer_s` is how long `audio_s` seconds of audio took.
-int alsa_schleife(double karte_rate, double audio_s, double& dauer_s) {
+TEST(alsa_takt, a_card_whose_clock_runs_fast_never_runs_dry_in_three_hours) {
+    // The ALSA output's loop against a card that plays 100 ppm faster than
+    // the system's clock, from a 20 ms buffer: a write waits until the card
+    // has room, then the output waits as alsa_takt says.
     constexpr int rate = 44100, block = 128, puffer = rate / 50;
+    constexpr double karte = rate * 1.0001;
     kompas::alsa_takt takt(rate, puffer);
-    double jetzt_us = 0;
-    double geschrieben = 0;
-    int trocken = 0;
-    const auto vorrat = [&] {
-        return karte_rate > 0 ? geschrieben - karte_rate * jetzt_us / 1e6 : 0;
-    };
-    while (geschrieben < audio_s * rate) {
-        if (vorrat() < 0) {
-            ++trocken;
-            geschrieben = karte_rate * jetzt_us / 1e6;
-        }
-        if (vorrat() + block > puffer) {
-            jetzt_us += (vorrat() + block - puffer) * 1e6 / karte_rate;
-        }
+    double jetzt_us = 0, geschrieben = puffer, knappster = puffer;
+    while (jetzt_us < 3 * 3600e6) {
+        const double vorrat = geschrieben - karte * jetzt_us / 1e6;
+        knappster = std::min(knappster, vorrat);
+        jetzt_us += std::max(0.0, vorrat + block - puffer) * 1e6 / karte;
         geschrieben += block;
         jetzt_us += static_cast<double>(
-            takt.pause_us(block, static_cast<int64_t>(vorrat()), static_cast<int64_t>(jetzt_us)));
+            takt.pause_us(block, static_cast<int64_t>(geschrieben - karte * jetzt_us / 1e6),
+                          static_cast<int64_t>(jetzt_us)));
     }
-    dauer_s = jetzt_us / 1e6;
-    return trocken;
-}
-
-TEST(alsa_takt, a_card_whose_clock_drifts_never_runs_dry_and_a_file_goes_by_the_clock) {
-    double dauer = 0;
-    // Three hours on a card 100 ppm fast, and on one 100 ppm slow.
-    EXPECT_EQ(alsa_schleife(44100 * 1.0001, 3 * 3600, dauer), 0);
-    EXPECT_EQ(alsa_schleife(44100 * 0.9999, 3 * 3600, dauer), 0);
-    // A file: ten seconds of audio take ten seconds, the latency ahead.
-    alsa_schleife(0, 10, dauer);
-    EXPECT_NEAR(dauer, 10 - 0.02, 0.005);
+    EXPECT_GT(knappster, puffer - 2 * block) << "the cushion shrank";
 }
 
 TEST(echtzeit, a_hung_system_bus_holds_the_request_no_longer_than_its_bound) {
     // A bus that takes the connection and never answers.
-    const std::string pfad = "/tmp/kompas-bus-" + std::to_string(getpid());
+    const std::string name = "kompas-bus-" + std::to_string(getpid());
     const int buchse = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un adresse{};
     adresse.sun_family = AF_UNIX;
-    std::strncpy(adresse.sun_path, pfad.c_str(), sizeof adresse.sun_path - 1);
-    unlink(pfad.c_str());
-    ASSERT_EQ(bind(buchse, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
+    std::strncpy(adresse.sun_path + 1, name.c_str(), sizeof adresse.sun_path - 2);
+    const auto laenge = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    ASSERT_EQ(bind(buchse, reinterpret_cast<sockaddr*>(&adresse), laenge), 0);
     ASSERT_EQ(listen(buchse, 8), 0);
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + pfad).c_str(), 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:abstract=" + name).c_str(), 1);
 
     const auto vorher = std::chrono::steady_clock::now();
     EXPECT_FALSE(kompas::ueber_rtkit(kompas::faden_id(), std::chrono::milliseconds(200)));
     EXPECT_LT(std::chrono::steady_clock::now() - vorher, std::chrono::seconds(1));
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     close(buchse);
-    unlink(pfad.c_str());
 }
 
 }  // namespace

@@ -31,55 +31,34 @@ pruefe "unter den installierten Programmen" eingetragen
 echo "--- installiert:"
 (cd "$ziel" && find . -type f | sort)
 
-tasten() { for t in "$@"; do xdotool key "$t"; sleep 0.15; done; }
-# Starts the installed program with the system language $1 and leaves it
-# in front; false when its main window does not come.
-starten() {
-  LC_ALL= LANG="$1" "$wine" "$ziel/klangkompass.exe" >/dev/null 2>&1 &
+# The installed program with the system language $1: keys (=<title> waits
+# for that window) up to the window $2, which is listed into fenster.txt,
+# then Escape, and the program closed.
+in_sprache() {
+  sprache="$1" titel="$2"; shift 2
+  LC_ALL= LANG="$sprache" "$wine" "$ziel/klangkompass.exe" >/dev/null 2>&1 &
   pid=$!
   "$wine" "$fenster" warten Klangkompass 60 && "$wine" "$fenster" vorn Klangkompass
-}
-bis_weg() {  # <title>: waits until no window has that title
+  for t in "$@"; do
+    case "$t" in =*) "$wine" "$fenster" warten "${t#=}" 10 ;; *) xdotool key "$t"; sleep 0.15 ;; esac
+  done
+  pruefe "$sprache: \"$titel\"" "$wine" "$fenster" warten "$titel" 10
+  "$wine" "$fenster" zeigen >"$laufwerk/fenster.txt"
+  xdotool key Escape
   i=0
-  while "$wine" "$fenster" warten "$1" 0 && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-}
-beenden() {
+  while "$wine" "$fenster" warten "$titel" 0 && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
   "$wine" "$fenster" schliessen Klangkompass
   i=0
   while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
   kill "$pid" 2>/dev/null && pruefe "das installierte Programm endet mit seinem Fenster" false
   wait "$pid"
 }
-
-# French, from the program's catalog beside it: the interval trainer,
-# opened from the keyboard, is the "Entraînement aux intervalles".
-if starten fr_FR.UTF-8; then
-  tasten F10 Right Down Return
-  pruefe "französisch aus dem installierten Katalog" \
-    "$wine" "$fenster" warten "Entraînement aux intervalles" 10
-  tasten Escape
-  bis_weg "Entraînement aux intervalles"
-  beenden
-else
-  pruefe "das installierte Programm zeigt sein Fenster" false
-fi
-
-# German: the number dialog of the MIDI settings carries the toolkit's
-# standard buttons, from the toolkit's catalog beside the program.
-if starten de_DE.UTF-8; then
-  tasten F10 Right Right Down Return
-  "$wine" "$fenster" warten Message 10
-  tasten space
-  "$wine" "$fenster" warten "Device festlegen:" 10
-  "$wine" "$fenster" zeigen >"$laufwerk/fenster.txt"
-  pruefe "\"Abbrechen\" im Zahlendialog" grep -q '^  Button Ab&\?brechen$' "$laufwerk/fenster.txt"
-  grep -A20 '^fenster Device festlegen:' "$laufwerk/fenster.txt" | grep Button
-  tasten Escape
-  bis_weg "Device festlegen:"
-  beenden
-else
-  pruefe "das installierte Programm zeigt sein Fenster" false
-fi
+# French from the program's catalog beside it; German standard buttons in
+# the number dialog from the toolkit's.
+in_sprache fr_FR.UTF-8 "Entraînement aux intervalles" F10 Right Down Return
+in_sprache de_DE.UTF-8 "Device festlegen:" F10 Right Right Down Return =Message space
+pruefe "\"Abbrechen\" im Zahlendialog" grep -q '^  Button Ab&\?brechen$' "$laufwerk/fenster.txt"
+grep Button "$laufwerk/fenster.txt"
 
 # The uninstaller hands over to a copy of itself and returns at once.
 pruefe "Deinstallation gestartet" "$wine" "$ziel/uninstall.exe" /S
