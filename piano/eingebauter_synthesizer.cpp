@@ -100,6 +100,9 @@ bool eingebauter_synthesizer::laden() {
 
 void eingebauter_synthesizer::vorbereiten() {
     if (laden() && (!server_ || server_->jetzt() == tonausgabe::zustand::weg)) {
+        if (aktiv_ == server_.get()) {
+            aktiv_ = nullptr;
+        }
         server_ = neue_ausgabe(pulse_ausgabe, server_nummer_);
     }
 }
