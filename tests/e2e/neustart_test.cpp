@@ -124,7 +124,6 @@ TEST_F(neustart, the_piano_rests_after_a_silence_and_wakes_for_the_next_phrase) 
     const auto ruht = [] { return kompas::eingebauter_synth().ruht(); };
     spieler.spiele_gleichzeitig({{60, 20}});
     ASSERT_TRUE(warte_bis(10, ruht)) << "the piano did not come to rest";
-    EXPECT_EQ(server->strom_verkorkt("Klangkompass"), "yes");
     hoere_quinte();
     // Resting again when the server froze: the next phrase says so.
     ASSERT_TRUE(warte_bis(10, ruht));

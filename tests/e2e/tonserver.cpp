@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace {
 
@@ -61,21 +60,6 @@ std::map<std::string, std::string> tonserver::umgebung() const {
             {"XDG_RUNTIME_DIR", ordner_},
             {"HOME", ordner_},
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + ordner_ + "/bus"}};
-}
-
-std::string tonserver::strom_verkorkt(const std::string& anwendung) const {
-    std::istringstream liste(
-        ausfuehren("PULSE_SERVER=" + adresse() + " pactl list sink-inputs 2>/dev/null"));
-    std::string ergebnis, korken;
-    for (std::string zeile; std::getline(liste, zeile);) {
-        if (zeile.find("Corked:") != std::string::npos) {
-            korken = zeile.find("yes") != std::string::npos ? "yes" : "no";
-        }
-        if (zeile.find("application.name = \"" + anwendung + "\"") != std::string::npos) {
-            ergebnis = korken;
-        }
-    }
-    return ergebnis;
 }
 
 bool tonserver::starten() {

@@ -32,9 +32,6 @@ public:
     // What a client needs to reach this server and nothing else.
     std::map<std::string, std::string> umgebung() const;
     std::string adresse() const;
-    // Whether the stream of `anwendung` (its application name) is corked:
-    // "yes" or "no", empty when it has none.
-    std::string strom_verkorkt(const std::string& anwendung) const;
 
     // Records the sink's monitor (mono, 16 bit, 44.1 kHz) into `datei`
     // until aufnahme_beenden(), with a witness playing (see zeuge.h); true

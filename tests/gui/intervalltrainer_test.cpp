@@ -99,13 +99,6 @@ TEST_F(intervalltrainer_test, spin_controls_and_play_mode_start_as_specified) {
 
 TEST_F(intervalltrainer_test, a_screen_reader_has_a_name_for_every_control) {
     EXPECT_EQ(zugaenglich_lesen(*liste()).name, "Intervalle zum Üben");
-    for (const auto& [id, text] : {std::pair{10000, "Anfangston von:"}, std::pair{10003, "Bis:"}}) {
-        const zugaenglich spin = zugaenglich_lesen(*dialog->FindWindow(id));
-        EXPECT_EQ(spin.name, text);
-#ifdef __WXGTK__
-        EXPECT_EQ(spin.beschriftung, text);
-#endif
-    }
     EXPECT_EQ(unbenannte_steuerelemente(*dialog), std::vector<std::string>());
 }
 

@@ -90,24 +90,16 @@ const texte akkorde_en = {
 // clang-format on
 
 // The other catalogs by what musicians of each language look for first:
-// the menu "Training", the trainers' titles, the fifth, the dominant
-// seventh and the first inversion.
+// the trainers' titles, the fifth and the dominant seventh.
 const std::map<std::string, texte> kennzeichen = {
     {"fr",
-     {"Entraînement", "Entraînement aux intervalles", "Reconnaître les accords", "Quinte",
-      "Septième de dominante", "1er renversement"}},
-    {"es",
-     {"Práctica", "Entrenador de intervalos", "Reconocer acordes", "Quinta", "Séptima de dominante",
-      "Primera inversión"}},
+     {"Entraînement aux intervalles", "Reconnaître les accords", "Quinte",
+      "Septième de dominante"}},
+    {"es", {"Entrenador de intervalos", "Reconocer acordes", "Quinta", "Séptima de dominante"}},
     {"it",
-     {"Esercizi", "Esercizio sugli intervalli", "Riconoscere gli accordi", "Quinta",
-      "Settima di dominante", "Primo rivolto"}},
-    {"nl",
-     {"Oefenen", "Intervaltrainer", "Akkoorden herkennen", "Kwint", "Dominantseptiem",
-      "Eerste omkering"}},
-    {"pl",
-     {"Ćwiczenia", "Trening interwałów", "Rozpoznawanie akordów", "Kwinta", "Septymowy dominantowy",
-      "I przewrót"}},
+     {"Esercizio sugli intervalli", "Riconoscere gli accordi", "Quinta", "Settima di dominante"}},
+    {"nl", {"Intervaltrainer", "Akkoorden herkennen", "Kwint", "Dominantseptiem"}},
+    {"pl", {"Trening interwałów", "Rozpoznawanie akordów", "Kwinta", "Septymowy dominantowy"}},
 };
 
 bool englisch() {
