@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     server.aufnahme_beenden();
 
     const bezeugte_aufnahme aufnahme = bezeugt_lesen(datei);
-    const int luecken = klanganalyse::luecken(aufnahme.klang);
+    const int luecken = static_cast<int>(klanganalyse::luecken(aufnahme.klang).size());
     std::printf(
         "%s: %.1f s recorded, %d gaps in the program's sound, its stream ran dry %lld times; "
         "the server lost its mix %zu times\n",

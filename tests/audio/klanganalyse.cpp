@@ -201,9 +201,9 @@ std::vector<double> noteneinsaetze(const signal& s) {
     return noten;
 }
 
-int luecken(const signal& s, double mindestens) {
+std::vector<double> luecken(const signal& s, double mindestens) {
     const size_t kuerzeste = std::max<size_t>(1, s.index(mindestens));
-    int anzahl = 0;
+    std::vector<double> stellen;
     size_t lauf = 0;
     for (size_t i = 0; i <= s.proben.size(); ++i) {
         if (i < s.proben.size() && s.proben[i] == 0.0f) {
@@ -215,12 +215,12 @@ int luecken(const signal& s, double mindestens) {
             const double ende = static_cast<double>(i) / s.rate;
             // Sound on both sides: a gap, not the silence before or after a phrase.
             if (pegel(s, anfang - 0.03, 0.03) > 0.002 && pegel(s, ende, 0.03) > 0.002) {
-                ++anzahl;
+                stellen.push_back(anfang);
             }
         }
         lauf = 0;
     }
-    return anzahl;
+    return stellen;
 }
 
 int neue_taste(const signal& s, double zeit, double laenge, int von, int bis) {

@@ -39,8 +39,8 @@ std::vector<double> einsaetze(const signal& s, double abstand = 0.3);
 std::vector<double> noteneinsaetze(const signal& s);
 
 // Dropouts: runs of at least `mindestens` seconds of exact silence amid
-// sound, as a starved audio output leaves them.
-int luecken(const signal& s, double mindestens = 0.001);
+// sound, as a starved audio output leaves them; where each begins (s).
+std::vector<double> luecken(const signal& s, double mindestens = 0.001);
 
 // The key of the note that entered at `zeit`: the key whose fundamental
 // gained most from the stretch before to the stretch after, or the

@@ -38,7 +38,7 @@ TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
     BEZEUGT(aufnahme);
     const klanganalyse::signal& klang = aufnahme.klang;
     EXPECT_EQ(b.ausgabe(), "");
-    EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
+    LUECKENLOS(aufnahme);
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 4u) << "expected four notes entering";
     for (size_t i = 1; i < 4; ++i) {

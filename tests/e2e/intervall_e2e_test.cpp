@@ -34,7 +34,7 @@ TEST(intervall_e2e, the_marked_fifth_sounds_from_a_start_note_and_gets_its_verdi
     BEZEUGT(aufnahme);
     const klanganalyse::signal& klang = aufnahme.klang;
     EXPECT_EQ(b.ausgabe(), "");
-    EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
+    LUECKENLOS(aufnahme);
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of one interval";
     EXPECT_NEAR(einsaetze[1] - einsaetze[0], 1.0, 0.05);

@@ -70,7 +70,7 @@ protected:
         EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);
         EXPECT_NEAR(klanganalyse::spektraler_grundton(klang, einsaetze[0] + 0.05, 0.4), 220.0, 2.2);
         EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[1], 0.4), 64);
-        EXPECT_EQ(klanganalyse::luecken(klang), 0) << "the sound has dropouts";
+        LUECKENLOS(aufnahme);
     }
 
     std::string ordner;

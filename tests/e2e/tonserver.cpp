@@ -124,7 +124,7 @@ bool tonserver::starten() {
 }
 
 bool tonserver::aufnahme_starten(const std::string& datei) {
-    zeuge_ = std::make_unique<zeuge>(ordner_, umgebung());
+    zeuge_ = std::make_unique<zeuge>(ordner_, umgebung(), datei);
     recorder_ = std::make_unique<prozess>(
         std::vector<std::string>{"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=1",
                                  "--latency-msec=20", "-d", "hoerer.monitor"},

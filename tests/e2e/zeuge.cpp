@@ -26,11 +26,31 @@ constexpr size_t nachklang = 64;
 // to judge the program all the same (seconds).
 constexpr double kurzer_ausfall = 0.02;
 constexpr double abstand_zum_einsatz = 0.1;
+// A thread of ordinary priority that wakes this much later than it asked
+// was held by the machine (a quiet one here: at most 5 ms), long enough to
+// drain much of the program's buffer; a dropout this close to it (seconds,
+// the clocks of recording and thread agreeing to a few hundredths) follows
+// from it.
+constexpr double stockung = 0.008;
+constexpr double naehe_zur_stockung = 0.15;
 
 }  // namespace
 
-zeuge::zeuge(const std::string& ordner, const std::map<std::string, std::string>& umgebung)
-    : rohr_(ordner + "/zeuge.fifo") {
+zeuge::zeuge(const std::string& ordner, const std::map<std::string, std::string>& umgebung,
+             std::string aufnahme)
+    : rohr_(ordner + "/zeuge.fifo"), aufnahme_(std::move(aufnahme)) {
+    waechter_ = std::thread([this] {
+        using uhr = std::chrono::steady_clock;
+        while (!aus_) {
+            const auto vorher = uhr::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const double spaeter =
+                std::chrono::duration<double>(uhr::now() - vorher).count() - 0.001;
+            if (spaeter >= stockung) {
+                stockungen_.emplace_back(vorher, spaeter);
+            }
+        }
+    });
     unlink(rohr_.c_str());
     mkfifo(rohr_.c_str(), 0600);
     signal(SIGPIPE, SIG_IGN);  // a write after pacat has gone fails instead
@@ -67,6 +87,9 @@ zeuge::zeuge(const std::string& ordner, const std::map<std::string, std::string>
 }
 
 zeuge::~zeuge() {
+    // The recording ended just before: each stall is told by how long
+    // before that end it began.
+    const auto ende = std::chrono::steady_clock::now();
     aus_ = true;
     // A writer still waiting for pacat to open the pipe is let go.
     const int fd = open(rohr_.c_str(), O_RDONLY | O_NONBLOCK);
@@ -76,6 +99,11 @@ zeuge::~zeuge() {
     }
     spieler_->beenden(SIGTERM);
     unlink(rohr_.c_str());
+    waechter_.join();
+    std::ofstream aus(aufnahme_ + ".stockungen");
+    for (const auto& [anfang, laenge] : stockungen_) {
+        aus << std::chrono::duration<double>(ende - anfang).count() << ' ' << laenge << '\n';
+    }
 }
 
 bool bezeugte_aufnahme::unbrauchbar() const {
@@ -87,6 +115,12 @@ bool bezeugte_aufnahme::unbrauchbar() const {
         if (laenge > kurzer_ausfall) {
             return true;
         }
+        // A note that entered within the lost stretch is not found as an
+        // entry at all: the sound then rises across it.
+        const double nachher = klanganalyse::pegel(klang, anfang + laenge, 0.08);
+        if (nachher > 0.005 && nachher > klanganalyse::pegel(klang, anfang - 0.1, 0.08)) {
+            return true;
+        }
         for (const double einsatz : einsaetze) {
             if (anfang + laenge > einsatz - abstand_zum_einsatz &&
                 anfang < einsatz + abstand_zum_einsatz) {
@@ -95,6 +129,31 @@ bool bezeugte_aufnahme::unbrauchbar() const {
         }
     }
     return false;
+}
+
+bool bezeugte_aufnahme::maschine_stockte_vor(const std::vector<double>& luecken) const {
+    return std::all_of(luecken.begin(), luecken.end(), [this](double luecke) {
+        return std::any_of(stockungen.begin(), stockungen.end(), [luecke](const auto& s) {
+            return luecke > s.first - naehe_zur_stockung &&
+                   luecke < s.first + s.second + naehe_zur_stockung;
+        });
+    });
+}
+
+std::string bezeugte_aufnahme::stockungsbericht(const std::vector<double>& luecken) const {
+    std::ostringstream text;
+    text << "dropouts at";
+    for (const double luecke : luecken) {
+        text << " " << luecke << " s";
+    }
+    text << "; the machine held a thread of the test";
+    if (stockungen.empty()) {
+        text << " never";
+    }
+    for (const auto& [anfang, laenge] : stockungen) {
+        text << " " << laenge * 1000 << " ms at " << anfang << " s;";
+    }
+    return text.str();
 }
 
 std::string bezeugte_aufnahme::bericht() const {
@@ -172,6 +231,12 @@ bezeugte_aufnahme bezeugt_lesen(const std::string& datei) {
             }
             i = bis;  // the filled stretch is not looked at again
         }
+    }
+    std::ifstream stockungen(datei + ".stockungen");
+    double vor_dem_ende = 0;
+    double laenge = 0;
+    while (stockungen >> vor_dem_ende >> laenge) {
+        a.stockungen.emplace_back(static_cast<double>(proben.size()) / rate - vor_dem_ende, laenge);
     }
     a.klang.proben.reserve(proben.size());
     for (const int16_t p : proben) {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,17 +21,28 @@
 // server lost its mix, the witness included (the test fixture failed, not
 // the program); where only the witness is left amid the program's sound,
 // the program's stream ran dry.
+//
+// Beside it a thread of ordinary priority sleeps a millisecond at a time
+// and notes where it woke far too late: the machine then held every such
+// thread, the program's audio thread too, and a dropout there tells of the
+// machine, not the program. Its notes go beside the recording, in
+// `aufnahme` + ".stockungen", when the witness ends after the recording.
 class zeuge {
 public:
     // Plays into the sink "hoerer" of the server that `umgebung` reaches.
-    zeuge(const std::string& ordner, const std::map<std::string, std::string>& umgebung);
+    zeuge(const std::string& ordner, const std::map<std::string, std::string>& umgebung,
+          std::string aufnahme);
     ~zeuge();
 
 private:
     std::string rohr_;
+    std::string aufnahme_;
     std::unique_ptr<prozess> spieler_;
     std::atomic<bool> aus_{false};
     std::thread schreiber_;
+    // Written by the watching thread alone until it is joined.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, double>> stockungen_;
+    std::thread waechter_;
 };
 
 // A recording made with the witness running.
@@ -40,6 +52,9 @@ struct bezeugte_aufnahme {
     klanganalyse::signal klang;
     // Where the server lost its mix: start and length in seconds.
     std::vector<std::pair<double, double>> serverausfaelle;
+    // Where the machine held a thread of ordinary priority far longer than
+    // it slept: start and length in seconds, on the recording's clock.
+    std::vector<std::pair<double, double>> stockungen;
 
     // True when the server lost a stretch of the mix that could hide or
     // split a note's entry: a long one, or one near an entry. The recording
@@ -47,6 +62,11 @@ struct bezeugte_aufnahme {
     bool unbrauchbar() const;
     // What the server lost, for the test's output.
     std::string bericht() const;
+    // True when the machine held its threads, long enough to drain the
+    // program's buffer, just before each of these dropouts.
+    bool maschine_stockte_vor(const std::vector<double>& luecken) const;
+    // The dropouts and the machine's stalls, for the test's output.
+    std::string stockungsbericht(const std::vector<double>& luecken) const;
 };
 
 // In a GoogleTest test: skips it, saying why, when the server lost so much
@@ -59,6 +79,19 @@ struct bezeugte_aufnahme {
         if (!(aufnahme).serverausfaelle.empty()) {                          \
             std::cout << (aufnahme).bericht() << " (none near an entry)\n"; \
         }                                                                   \
+    } while (0)
+
+// In a GoogleTest test: expects the program's sound free of dropouts, and
+// skips, saying why, when each dropout followed a stall of the machine.
+#define LUECKENLOS(aufnahme)                                                          \
+    do {                                                                              \
+        const std::vector<double> luecken_ = klanganalyse::luecken((aufnahme).klang); \
+        if (!luecken_.empty() && (aufnahme).maschine_stockte_vor(luecken_)) {         \
+            GTEST_SKIP() << "the machine held its threads before each dropout: "      \
+                         << (aufnahme).stockungsbericht(luecken_);                    \
+        }                                                                             \
+        EXPECT_TRUE(luecken_.empty())                                                 \
+            << "the sound has dropouts: " << (aufnahme).stockungsbericht(luecken_);   \
     } while (0)
 
 // Reads raw mono 16-bit audio (44.1 kHz) recorded with the witness running

@@ -45,7 +45,7 @@ TEST(alsa_ausgabe, without_a_sound_server_the_piano_plays_through_alsa) {
     EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);
     EXPECT_NEAR(klanganalyse::spektraler_grundton(klang, einsaetze[0] + 0.05, 0.4), 220.0, 2.2);
     EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[1], 0.4), 64);
-    EXPECT_EQ(klanganalyse::luecken(klang), 0);
+    EXPECT_TRUE(klanganalyse::luecken(klang).empty());
 }
 
 }  // namespace
