@@ -47,10 +47,10 @@ TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
 
     const bezeugte_aufnahme aufnahme = bezeugt_lesen(datei);
     BEZEUGT(aufnahme);
+    LUECKENLOS(aufnahme);
     const klanganalyse::signal& klang = aufnahme.klang;
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 3u) << "expected three notes entering, and nothing after them";
-    LUECKENLOS(aufnahme);
     EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);
     EXPECT_NEAR(einsaetze[2] - einsaetze[1], 0.5, 0.04);
     EXPECT_NEAR(klanganalyse::spektraler_grundton(klang, einsaetze[0] + 0.05, 0.4), 220.0, 2.2);

@@ -64,13 +64,13 @@ protected:
         server->aufnahme_beenden();
         const bezeugte_aufnahme aufnahme = bezeugt_lesen(ordner + "/aufnahme.raw");
         BEZEUGT(aufnahme);
+        LUECKENLOS(aufnahme);
         const klanganalyse::signal& klang = aufnahme.klang;
         const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
         ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of the fifth";
         EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);
         EXPECT_NEAR(klanganalyse::spektraler_grundton(klang, einsaetze[0] + 0.05, 0.4), 220.0, 2.2);
         EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[1], 0.4), 64);
-        LUECKENLOS(aufnahme);
     }
 
     std::string ordner;

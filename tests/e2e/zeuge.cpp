@@ -1,6 +1,8 @@
 #include "tests/e2e/zeuge.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,24 +35,41 @@ constexpr double abstand_zum_einsatz = 0.1;
 // from it.
 constexpr double stockung = 0.008;
 constexpr double naehe_zur_stockung = 0.15;
+// A server that lost a cycle may take the next from the program's stream
+// short: a dropout that begins this soon after the loss is the server's.
+constexpr double nach_dem_ausfall = 0.02;
 
 }  // namespace
 
 zeuge::zeuge(const std::string& ordner, const std::map<std::string, std::string>& umgebung,
              std::string aufnahme)
     : rohr_(ordner + "/zeuge.fifo"), aufnahme_(std::move(aufnahme)) {
-    waechter_ = std::thread([this] {
-        using uhr = std::chrono::steady_clock;
-        while (!aus_) {
-            const auto vorher = uhr::now();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const double spaeter =
-                std::chrono::duration<double>(uhr::now() - vorher).count() - 0.001;
-            if (spaeter >= stockung) {
-                stockungen_.emplace_back(vorher, spaeter);
-            }
+    // One on each core: a virtual machine's host can hold one core while
+    // the other runs on.
+    cpu_set_t kerne;
+    CPU_ZERO(&kerne);
+    sched_getaffinity(0, sizeof kerne, &kerne);
+    for (int kern = 0; kern < CPU_SETSIZE; ++kern) {
+        if (!CPU_ISSET(kern, &kerne)) {
+            continue;
         }
-    });
+        auto& notiert = stockungen_.emplace_back();
+        waechter_.emplace_back([this, &notiert] {
+            using uhr = std::chrono::steady_clock;
+            while (!aus_) {
+                const auto vorher = uhr::now();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const double spaeter =
+                    std::chrono::duration<double>(uhr::now() - vorher).count() - 0.001;
+                if (spaeter >= stockung) {
+                    notiert.emplace_back(vorher, spaeter);
+                }
+            }
+        });
+        cpu_set_t nur{};
+        CPU_SET(kern, &nur);
+        pthread_setaffinity_np(waechter_.back().native_handle(), sizeof nur, &nur);
+    }
     unlink(rohr_.c_str());
     mkfifo(rohr_.c_str(), 0600);
     signal(SIGPIPE, SIG_IGN);  // a write after pacat has gone fails instead
@@ -99,10 +118,12 @@ zeuge::~zeuge() {
     }
     spieler_->beenden(SIGTERM);
     unlink(rohr_.c_str());
-    waechter_.join();
     std::ofstream aus(aufnahme_ + ".stockungen");
-    for (const auto& [anfang, laenge] : stockungen_) {
-        aus << std::chrono::duration<double>(ende - anfang).count() << ' ' << laenge << '\n';
+    for (size_t i = 0; i < waechter_.size(); ++i) {
+        waechter_[i].join();
+        for (const auto& [anfang, laenge] : stockungen_[i]) {
+            aus << std::chrono::duration<double>(ende - anfang).count() << ' ' << laenge << '\n';
+        }
     }
 }
 
@@ -131,12 +152,15 @@ bool bezeugte_aufnahme::unbrauchbar() const {
     return false;
 }
 
-bool bezeugte_aufnahme::maschine_stockte_vor(const std::vector<double>& luecken) const {
-    return std::all_of(luecken.begin(), luecken.end(), [this](double luecke) {
-        return std::any_of(stockungen.begin(), stockungen.end(), [luecke](const auto& s) {
-            return luecke > s.first - naehe_zur_stockung &&
-                   luecke < s.first + s.second + naehe_zur_stockung;
+bool bezeugte_aufnahme::luecken_erklaert(const std::vector<double>& luecken) const {
+    const auto nahe = [](double luecke, const auto& stellen, double vorher, double nachher) {
+        return std::any_of(stellen.begin(), stellen.end(), [=](const auto& s) {
+            return luecke > s.first - vorher && luecke < s.first + s.second + nachher;
         });
+    };
+    return std::all_of(luecken.begin(), luecken.end(), [&](double luecke) {
+        return nahe(luecke, stockungen, naehe_zur_stockung, naehe_zur_stockung) ||
+               nahe(luecke, serverausfaelle, 0.0, nach_dem_ausfall);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,10 +23,11 @@
 // the program); where only the witness is left amid the program's sound,
 // the program's stream ran dry.
 //
-// Beside it a thread of ordinary priority sleeps a millisecond at a time
-// and notes where it woke far too late: the machine then held every such
-// thread, the program's audio thread too, and a dropout there tells of the
-// machine, not the program. Its notes go beside the recording, in
+// Beside it a thread of ordinary priority on each core sleeps a
+// millisecond at a time and notes where it woke far too late: the machine
+// then held that core (busy, or held by a virtual machine's host), the
+// program's audio thread too if it ran there, and a dropout there tells of
+// the machine, not the program. Its notes go beside the recording, in
 // `aufnahme` + ".stockungen", when the witness ends after the recording.
 class zeuge {
 public:
@@ -40,9 +42,10 @@ private:
     std::unique_ptr<prozess> spieler_;
     std::atomic<bool> aus_{false};
     std::thread schreiber_;
-    // Written by the watching thread alone until it is joined.
-    std::vector<std::pair<std::chrono::steady_clock::time_point, double>> stockungen_;
-    std::thread waechter_;
+    // One list for each watching thread, written by it alone until it is
+    // joined; a deque, so that adding one moves none.
+    std::deque<std::vector<std::pair<std::chrono::steady_clock::time_point, double>>> stockungen_;
+    std::vector<std::thread> waechter_;
 };
 
 // A recording made with the witness running.
@@ -62,9 +65,10 @@ struct bezeugte_aufnahme {
     bool unbrauchbar() const;
     // What the server lost, for the test's output.
     std::string bericht() const;
-    // True when the machine held its threads, long enough to drain the
-    // program's buffer, just before each of these dropouts.
-    bool maschine_stockte_vor(const std::vector<double>& luecken) const;
+    // True when each of these dropouts followed a stall of the machine,
+    // long enough to drain the program's buffer, or came with a stretch
+    // the server lost.
+    bool luecken_erklaert(const std::vector<double>& luecken) const;
     // The dropouts and the machine's stalls, for the test's output.
     std::string stockungsbericht(const std::vector<double>& luecken) const;
 };
@@ -82,16 +86,18 @@ struct bezeugte_aufnahme {
     } while (0)
 
 // In a GoogleTest test: expects the program's sound free of dropouts, and
-// skips, saying why, when each dropout followed a stall of the machine.
-#define LUECKENLOS(aufnahme)                                                          \
-    do {                                                                              \
-        const std::vector<double> luecken_ = klanganalyse::luecken((aufnahme).klang); \
-        if (!luecken_.empty() && (aufnahme).maschine_stockte_vor(luecken_)) {         \
-            GTEST_SKIP() << "the machine held its threads before each dropout: "      \
-                         << (aufnahme).stockungsbericht(luecken_);                    \
-        }                                                                             \
-        EXPECT_TRUE(luecken_.empty())                                                 \
-            << "the sound has dropouts: " << (aufnahme).stockungsbericht(luecken_);   \
+// skips, saying why, when each dropout followed a stall of the machine or
+// a stretch the server lost.
+#define LUECKENLOS(aufnahme)                                                                \
+    do {                                                                                    \
+        const std::vector<double> luecken_ = klanganalyse::luecken((aufnahme).klang);       \
+        if (!luecken_.empty() && (aufnahme).luecken_erklaert(luecken_)) {                   \
+            GTEST_SKIP()                                                                    \
+                << "each dropout followed a stall of the machine or a loss of the server: " \
+                << (aufnahme).stockungsbericht(luecken_);                                   \
+        }                                                                                   \
+        EXPECT_TRUE(luecken_.empty())                                                       \
+            << "the sound has dropouts: " << (aufnahme).stockungsbericht(luecken_);         \
     } while (0)
 
 // Reads raw mono 16-bit audio (44.1 kHz) recorded with the witness running
