@@ -164,7 +164,12 @@ std::vector<double> einsaetze(const signal& s, double abstand) {
         }
         // The first frame has nothing before it: a recording that begins in
         // the middle of a sound is no onset.
-        fluss.push_back(anfang == 0 ? 0.0 : summe);
+        const double von = static_cast<double>(anfang) / s.rate;
+        const double bis = static_cast<double>(anfang + n) / s.rate;
+        const bool naht = std::any_of(s.geflickt.begin(), s.geflickt.end(), [&](const auto& g) {
+            return g.first < bis && g.second > von;
+        });
+        fluss.push_back(anfang == 0 || naht ? 0.0 : summe);
     }
     if (fluss.empty()) {
         return {};

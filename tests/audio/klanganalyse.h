@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Listening to recorded or rendered audio: pitches, note onsets and levels.
@@ -10,6 +11,9 @@ namespace klanganalyse {
 struct signal {
     std::vector<float> proben;  // mono, -1 to 1
     int rate = 44100;
+    // Stretches filled in for sound that was lost (start, end in seconds):
+    // their seams are no onsets.
+    std::vector<std::pair<double, double>> geflickt;
 
     size_t index(double sekunden) const { return static_cast<size_t>(sekunden * rate); }
     double sekunden() const { return static_cast<double>(proben.size()) / rate; }

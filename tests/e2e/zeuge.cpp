@@ -253,6 +253,8 @@ bezeugte_aufnahme bezeugt_lesen(const std::string& datei) {
             for (size_t k = von; k < bis; ++k) {
                 proben[k] = k >= laenge ? proben[k - laenge] : zeugenpegel;
             }
+            a.klang.geflickt.emplace_back(static_cast<double>(von) / rate,
+                                          static_cast<double>(bis) / rate);
             i = bis;  // the filled stretch is not looked at again
         }
     }
