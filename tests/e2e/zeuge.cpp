@@ -39,6 +39,24 @@ constexpr double naehe_zur_stockung = 0.15;
 // short: a dropout that begins this soon after the loss is the server's.
 constexpr double nach_dem_ausfall = 0.02;
 
+using strecken = std::vector<std::pair<double, double>>;  // start and length (s)
+
+// True when `zeit` lies within one of the stretches, widened by `vorher`
+// before it and `nachher` after it.
+bool nahe(double zeit, const strecken& stellen, double vorher, double nachher) {
+    return std::any_of(stellen.begin(), stellen.end(), [=](const auto& s) {
+        return zeit > s.first - vorher && zeit < s.first + s.second + nachher;
+    });
+}
+
+std::string aufzaehlung(const strecken& stellen) {
+    std::ostringstream text;
+    for (const auto& [anfang, laenge] : stellen) {
+        text << " " << laenge * 1000 << " ms at " << anfang << " s;";
+    }
+    return text.str();
+}
+
 }  // namespace
 
 zeuge::zeuge(const std::string& ordner, const std::map<std::string, std::string>& umgebung,
@@ -53,8 +71,7 @@ zeuge::zeuge(const std::string& ordner, const std::map<std::string, std::string>
         if (!CPU_ISSET(kern, &kerne)) {
             continue;
         }
-        auto& notiert = stockungen_.emplace_back();
-        waechter_.emplace_back([this, &notiert] {
+        waechter_.emplace_back([this] {
             using uhr = std::chrono::steady_clock;
             while (!aus_) {
                 const auto vorher = uhr::now();
@@ -62,7 +79,8 @@ zeuge::zeuge(const std::string& ordner, const std::map<std::string, std::string>
                 const double spaeter =
                     std::chrono::duration<double>(uhr::now() - vorher).count() - 0.001;
                 if (spaeter >= stockung) {
-                    notiert.emplace_back(vorher, spaeter);
+                    const std::lock_guard<std::mutex> sperre(notiz_);
+                    stockungen_.emplace_back(vorher, spaeter);
                 }
             }
         });
@@ -118,12 +136,12 @@ zeuge::~zeuge() {
     }
     spieler_->beenden(SIGTERM);
     unlink(rohr_.c_str());
+    for (std::thread& waechter : waechter_) {
+        waechter.join();
+    }
     std::ofstream aus(aufnahme_ + ".stockungen");
-    for (size_t i = 0; i < waechter_.size(); ++i) {
-        waechter_[i].join();
-        for (const auto& [anfang, laenge] : stockungen_[i]) {
-            aus << std::chrono::duration<double>(ende - anfang).count() << ' ' << laenge << '\n';
-        }
+    for (const auto& [anfang, laenge] : stockungen_) {
+        aus << std::chrono::duration<double>(ende - anfang).count() << ' ' << laenge << '\n';
     }
 }
 
@@ -142,23 +160,14 @@ bool bezeugte_aufnahme::unbrauchbar() const {
         if (nachher > 0.005 && nachher > klanganalyse::pegel(klang, anfang - 0.1, 0.08)) {
             return true;
         }
-        for (const double einsatz : einsaetze) {
-            if (anfang + laenge > einsatz - abstand_zum_einsatz &&
-                anfang < einsatz + abstand_zum_einsatz) {
-                return true;
-            }
-        }
     }
-    return false;
+    return std::any_of(einsaetze.begin(), einsaetze.end(), [this](double einsatz) {
+        return nahe(einsatz, serverausfaelle, abstand_zum_einsatz, abstand_zum_einsatz);
+    });
 }
 
 bool bezeugte_aufnahme::luecken_erklaert(const std::vector<double>& luecken) const {
-    const auto nahe = [](double luecke, const auto& stellen, double vorher, double nachher) {
-        return std::any_of(stellen.begin(), stellen.end(), [=](const auto& s) {
-            return luecke > s.first - vorher && luecke < s.first + s.second + nachher;
-        });
-    };
-    return std::all_of(luecken.begin(), luecken.end(), [&](double luecke) {
+    return std::all_of(luecken.begin(), luecken.end(), [this](double luecke) {
         return nahe(luecke, stockungen, naehe_zur_stockung, naehe_zur_stockung) ||
                nahe(luecke, serverausfaelle, 0.0, nach_dem_ausfall);
     });
@@ -171,22 +180,14 @@ std::string bezeugte_aufnahme::stockungsbericht(const std::vector<double>& lueck
         text << " " << luecke << " s";
     }
     text << "; the machine held a thread of the test";
-    if (stockungen.empty()) {
-        text << " never";
-    }
-    for (const auto& [anfang, laenge] : stockungen) {
-        text << " " << laenge * 1000 << " ms at " << anfang << " s;";
-    }
+    text << (stockungen.empty() ? " never" : aufzaehlung(stockungen));
     return text.str();
 }
 
 std::string bezeugte_aufnahme::bericht() const {
     std::ostringstream text;
     text << "the sound server lost its mix (the test's witness included) " << serverausfaelle.size()
-         << " times:";
-    for (const auto& [anfang, laenge] : serverausfaelle) {
-        text << " " << laenge * 1000 << " ms at " << anfang << " s;";
-    }
+         << " times:" << aufzaehlung(serverausfaelle);
     return text.str();
 }
 

@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,9 +42,8 @@ private:
     std::unique_ptr<prozess> spieler_;
     std::atomic<bool> aus_{false};
     std::thread schreiber_;
-    // One list for each watching thread, written by it alone until it is
-    // joined; a deque, so that adding one moves none.
-    std::deque<std::vector<std::pair<std::chrono::steady_clock::time_point, double>>> stockungen_;
+    std::mutex notiz_;  // for stockungen_ while the watching threads run
+    std::vector<std::pair<std::chrono::steady_clock::time_point, double>> stockungen_;
     std::vector<std::thread> waechter_;
 };
 
