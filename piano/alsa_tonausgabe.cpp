@@ -22,56 +22,67 @@ constexpr std::chrono::milliseconds abschied{500};
 
 using zustand = tonausgabe::zustand;
 
-// What the output and its thread share. The thread opens the device when
-// asked, plays until the output rests, closes the device and waits for the
-// next request: one thread for the output's whole life, however often the
-// device is opened.
+// What the output's thread is doing: waiting for the next opening, working
+// with the device (opening, playing or closing it), told to end, or ended.
+enum class faden_stand { wartet, arbeitet, soll_enden, beendet };
+
+// What the output and its thread share, all under `sperre`. The thread opens
+// the device when the output is `verbindet` and the thread `wartet`, plays
+// until the output rests, goes or fails, closes the device and waits again:
+// one thread for the output's whole life, however often the device opens.
 struct gemeinsam {
-    explicit gemeinsam(int rate) : ruhe(rate) {}
+    explicit gemeinsam(int rate) : ruhe(rate), stand([this] { signal.notify_all(); }) {}
 
     std::mutex sperre;
     std::condition_variable signal;
-    // All under `sperre`:
     klangquelle quelle;
     ruhewaechter ruhe;
-    bool auftrag = true;    // open the device
-    bool im_gange = false;  // the thread has the device (opening, playing or closing it)
-    bool ende = false;      // the output goes: the thread ends
-    bool beendet = false;
     ausgabestand stand;
+    faden_stand faden = faden_stand::wartet;
 };
 
 // Plays on an open device until the output rests or goes, or the device fails.
 void spielen(gemeinsam& g, snd_pcm_t* pcm, int rate) {
     std::vector<float> block(2 * block_frames);
     alsa_takt takt(rate, static_cast<int64_t>(rate) * latenz_us / 1'000'000);
+    int64_t aussetzer = 0;
     for (;;) {
         {
             std::lock_guard<std::mutex> halt(g.sperre);
-            if (g.ende) {
+            if (g.faden == faden_stand::soll_enden || g.stand.jetzt() == zustand::weg) {
                 return;
             }
             g.quelle(block.data(), block_frames);
             if (g.ruhe.nach_block(block.data(), block_frames)) {
-                g.stand.setzen(zustand::ruht);
+                g.stand.ruhen();
                 return;
             }
         }
-        g.stand.angefragt();
         // Waits while the device has no room for the block.
-        const snd_pcm_sframes_t n = snd_pcm_writei(pcm, block.data(), block_frames);
-        if (n == -EPIPE) {
-            g.stand.ausgesetzt();
-        }
-        if (n < 0 && snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) {
-            g.stand.setzen(zustand::weg);
-            return;
+        const bool geschrieben = ganz_schreiben(
+            block.data(), block_frames,
+            [pcm](const float* daten, int64_t frames) {
+                return static_cast<int64_t>(
+                    snd_pcm_writei(pcm, daten, static_cast<snd_pcm_uframes_t>(frames)));
+            },
+            [pcm](int fehler) { return snd_pcm_recover(pcm, fehler, 1); }, aussetzer);
+        {
+            std::lock_guard<std::mutex> halt(g.sperre);
+            for (; aussetzer > 0; --aussetzer) {
+                g.stand.ausgesetzt();
+            }
+            if (!geschrieben) {
+                g.stand.verloren();
+                return;
+            }
+            // The device took the block: the sound moves.
+            g.stand.angefragt();
         }
         snd_pcm_sframes_t vorrat = 0;
         if (snd_pcm_delay(pcm, &vorrat) < 0) {
             vorrat = 0;
         }
-        const int64_t pause = takt.pause_us(n > 0 ? n : 0, vorrat, steady_ns() / 1000);
+        const int64_t pause = takt.pause_us(block_frames, vorrat, steady_ns() / 1000);
         if (pause > 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(pause));
         }
@@ -82,12 +93,13 @@ void faden(const std::shared_ptr<gemeinsam>& g, int rate) {
     std::unique_ptr<echtzeitanfrage> echtzeit;
     std::unique_lock<std::mutex> halt(g->sperre);
     for (;;) {
-        g->signal.wait(halt, [&g] { return g->ende || g->auftrag; });
-        if (g->ende) {
+        g->signal.wait(halt, [&g] {
+            return g->faden == faden_stand::soll_enden || g->stand.jetzt() == zustand::verbindet;
+        });
+        if (g->faden == faden_stand::soll_enden) {
             break;
         }
-        g->auftrag = false;
-        g->im_gange = true;
+        g->faden = faden_stand::arbeitet;
         halt.unlock();
         // Opening may take long (a plug-in that waits for a server): the
         // player waits for it only as long as it allows.
@@ -96,21 +108,25 @@ void faden(const std::shared_ptr<gemeinsam>& g, int rate) {
             snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) >= 0 &&
             snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, 2,
                                static_cast<unsigned>(rate), 1, latenz_us) >= 0;
-        g->stand.setzen(offen ? zustand::spielt : zustand::weg);
-        g->signal.notify_all();
         if (offen) {
             if (!echtzeit) {
                 echtzeit = std::make_unique<echtzeitanfrage>(faden_id());
             }
             spielen(*g, pcm, rate);
+        } else {
+            std::lock_guard<std::mutex> sperre(g->sperre);
+            g->stand.verloren();
         }
         if (pcm) {
             snd_pcm_close(pcm);
         }
         halt.lock();
-        g->im_gange = false;
+        if (g->faden == faden_stand::arbeitet) {
+            g->faden = faden_stand::wartet;
+        }
+        g->signal.notify_all();
     }
-    g->beendet = true;
+    g->faden = faden_stand::beendet;
     g->signal.notify_all();
 }
 
@@ -123,10 +139,11 @@ public:
 
     ~alsa() override {
         std::unique_lock<std::mutex> halt(g_->sperre);
-        g_->ende = true;
+        g_->faden = faden_stand::soll_enden;
         g_->quelle = nullptr;
         g_->signal.notify_all();
-        const bool beendet = g_->signal.wait_for(halt, abschied, [this] { return g_->beendet; });
+        const bool beendet = g_->signal.wait_for(
+            halt, abschied, [this] { return g_->faden == faden_stand::beendet; });
         halt.unlock();
         if (beendet) {
             faden_.join();
@@ -142,21 +159,23 @@ public:
     zustand jetzt() const override { return g_->stand.jetzt(); }
     int64_t aussetzer() const override { return g_->stand.aussetzer(); }
 
+    // Ready once the device is seen taking blocks (see bewegt_seit).
     bool belegen(std::chrono::milliseconds hoechstens) override {
         std::unique_lock<std::mutex> halt(g_->sperre);
         g_->ruhe.belegen();
-        const zustand z = g_->stand.jetzt();
+        const int64_t beginn = steady_ns();
         // A resting device is opened again, as is one that failed, once the
-        // thread is done with it; one still opening is waited for.
-        if (z == zustand::ruht || (z == zustand::weg && !g_->im_gange)) {
-            g_->stand.neu_verbinden();
-            g_->auftrag = true;
-            g_->signal.notify_all();
+        // thread is done with it.
+        g_->stand.wecken();
+        if (g_->faden == faden_stand::wartet) {
+            g_->stand.neu_oeffnen();
         }
+        const auto bewegt = [this, beginn] { return g_->stand.bewegt_seit(beginn); };
         g_->signal.wait_for(halt, hoechstens,
-                            [this] { return g_->stand.jetzt() != zustand::verbindet; });
-        const bool bereit = g_->stand.jetzt() == zustand::spielt;
+                            [&] { return bewegt() || g_->stand.jetzt() == zustand::weg; });
+        const bool bereit = bewegt();
         if (!bereit) {
+            g_->stand.verloren();
             g_->ruhe.freigeben();
         }
         return bereit;

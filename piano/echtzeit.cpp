@@ -1,13 +1,21 @@
 #include "piano/echtzeit.h"
 
 #include <dbus/dbus.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace kompas {
@@ -79,6 +87,79 @@ bool aufrufen(DBusConnection* bus, DBusMessage* frage, uhr::time_point ende) {
     return ok;
 }
 
+// Connects `buchse` (non-blocking) to `ziel`, waiting at most until `ende`.
+bool verbinden(int buchse, const sockaddr* ziel, socklen_t laenge, uhr::time_point ende) {
+    if (connect(buchse, ziel, laenge) == 0) {
+        return true;
+    }
+    if (errno != EINPROGRESS) {
+        return false;  // EAGAIN: a local listener whose backlog is full
+    }
+    pollfd warten{buchse, POLLOUT, 0};
+    int fehler = 0;
+    socklen_t groesse = sizeof fehler;
+    return poll(&warten, 1, rest_ms(ende)) == 1 &&
+           getsockopt(buchse, SOL_SOCKET, SO_ERROR, &fehler, &groesse) == 0 && fehler == 0;
+}
+
+// Whether the bus at `adresse` takes a connection before `ende`. libdbus
+// connects without a bound (a listener whose backlog is full, a host that
+// never answers), so the request first tries a connection of its own that
+// does not block, and leaves alone a bus that would hold it. Only the
+// kinds of address a system bus has are tried: a local socket, or TCP to
+// a numeric address.
+bool erreichbar(const std::string& adresse, uhr::time_point ende) {
+    DBusAddressEntry** eintraege = nullptr;
+    int anzahl = 0;
+    DBusError fehler;
+    dbus_error_init(&fehler);
+    if (!dbus_parse_address(adresse.c_str(), &eintraege, &anzahl, &fehler)) {
+        dbus_error_free(&fehler);
+        return false;
+    }
+    bool ja = false;
+    if (anzahl > 0) {
+        const std::string art = dbus_address_entry_get_method(eintraege[0]);
+        const char* pfad = dbus_address_entry_get_value(eintraege[0], "path");
+        const char* abstrakt = dbus_address_entry_get_value(eintraege[0], "abstract");
+        const char* host = dbus_address_entry_get_value(eintraege[0], "host");
+        const char* port = dbus_address_entry_get_value(eintraege[0], "port");
+        if (art == "unix" && (pfad || abstrakt)) {
+            sockaddr_un ziel{};
+            ziel.sun_family = AF_UNIX;
+            const std::string name = pfad ? pfad : abstrakt;
+            const size_t anfang = pfad ? 0 : 1;  // an abstract name begins with a 0 byte
+            if (anfang + name.size() < sizeof ziel.sun_path) {
+                std::memcpy(ziel.sun_path + anfang, name.data(), name.size());
+                const auto laenge = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
+                                                           anfang + name.size() + (pfad ? 1 : 0));
+                const int buchse = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                ja = buchse >= 0 &&
+                     verbinden(buchse, reinterpret_cast<const sockaddr*>(&ziel), laenge, ende);
+                if (buchse >= 0) {
+                    close(buchse);
+                }
+            }
+        } else if (art == "tcp" && host && port) {
+            addrinfo wunsch{};
+            wunsch.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+            wunsch.ai_socktype = SOCK_STREAM;
+            addrinfo* ziele = nullptr;
+            if (getaddrinfo(host, port, &wunsch, &ziele) == 0 && ziele) {
+                const int buchse =
+                    socket(ziele->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                ja = buchse >= 0 && verbinden(buchse, ziele->ai_addr, ziele->ai_addrlen, ende);
+                if (buchse >= 0) {
+                    close(buchse);
+                }
+                freeaddrinfo(ziele);
+            }
+        }
+    }
+    dbus_address_entries_free(eintraege);
+    return ja;
+}
+
 }  // namespace
 
 pid_t faden_id() {
@@ -89,6 +170,9 @@ bool ueber_rtkit(pid_t faden, std::chrono::milliseconds frist) {
     const auto ende = uhr::now() + frist;
     const char* gesetzt = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     const std::string adresse = gesetzt ? gesetzt : "unix:path=/run/dbus/system_bus_socket";
+    if (!erreichbar(adresse, ende)) {
+        return false;
+    }
     DBusError fehler;
     dbus_error_init(&fehler);
     // Not dbus_bus_get: its greeting of the bus waits as long as libdbus's

@@ -100,8 +100,8 @@ bool eingebauter_synthesizer::laden() {
 
 void eingebauter_synthesizer::vorbereiten() {
     if (laden() && (!server_ || server_->jetzt() == tonausgabe::zustand::weg)) {
-        if (aktiv_ == server_.get()) {
-            aktiv_ = nullptr;
+        if (aktive_nummer_ == server_nummer_) {
+            aktiv_setzen(0);
         }
         server_ = neue_ausgabe(pulse_ausgabe, server_nummer_);
     }
@@ -118,10 +118,12 @@ bool eingebauter_synthesizer::ausgabe_starten() {
                             frist - std::chrono::steady_clock::now()));
     };
     // The output that played the last phrase, woken or checked.
-    if (aktiv_ && nehmen(*aktiv_, aktive_nummer_, rest())) {
-        return true;
+    if (tonausgabe* letzte = aktiv()) {
+        if (nehmen(*letzte, aktive_nummer_, rest())) {
+            return true;
+        }
+        aktiv_setzen(0);
     }
-    aktiv_ = nullptr;
     if (!server_ || server_->jetzt() == tonausgabe::zustand::weg) {
         server_.reset();
         server_ = neue_ausgabe(pulse_ausgabe, server_nummer_);
@@ -143,35 +145,50 @@ bool eingebauter_synthesizer::nehmen(tonausgabe& ausgabe, int nummer,
     if (!ausgabe.belegen(hoechstens)) {
         return false;
     }
-    if (aktiv_ != &ausgabe) {
+    if (aktive_nummer_ != nummer) {
         // Whatever was left sounding when the last output went away stays
         // silent: this one starts with the phrase that opens it.
         fluid_synth_all_sounds_off(synth_, -1);
-        aktiv_ = &ausgabe;
-        aktive_nummer_ = nummer;
+        aktiv_setzen(nummer);
     }
     return true;
 }
 
+tonausgabe* eingebauter_synthesizer::aktiv() const {
+    if (aktive_nummer_ != 0 && aktive_nummer_ == server_nummer_) {
+        return server_.get();
+    }
+    if (aktive_nummer_ != 0 && aktive_nummer_ == alsa_nummer_) {
+        return alsa_.get();
+    }
+    return nullptr;
+}
+
+void eingebauter_synthesizer::aktiv_setzen(int nummer) {
+    std::lock_guard<std::mutex> sperre(klang_);
+    aktive_nummer_ = nummer;
+}
+
 void eingebauter_synthesizer::ausgabe_freigeben() {
-    if (aktiv_) {
-        aktiv_->freigeben();
+    if (tonausgabe* ausgabe = aktiv()) {
+        ausgabe->freigeben();
     }
 }
 
 bool eingebauter_synthesizer::ruht() const {
-    return aktiv_ && aktiv_->jetzt() == tonausgabe::zustand::ruht;
+    const tonausgabe* ausgabe = aktiv();
+    return ausgabe && ausgabe->jetzt() == tonausgabe::zustand::ruht;
 }
 
 std::unique_ptr<tonausgabe> eingebauter_synthesizer::neue_ausgabe(
     std::unique_ptr<tonausgabe> (*oeffnen)(klangquelle, int), int& nummer) {
-    fluid_synth_t* synth = synth_;
     const int eigene = nummer = naechste_nummer_++;
-    const std::atomic<int>* aktiv = &aktive_nummer_;
+    // The outputs end before the synthesizer does (see the destructor).
     return oeffnen(
-        [synth, eigene, aktiv](float* stereo, int frames) {
-            if (*aktiv == eigene) {
-                fluid_synth_write_float(synth, frames, stereo, 0, 2, stereo, 1, 2);
+        [this, eigene](float* stereo, int frames) {
+            std::lock_guard<std::mutex> sperre(klang_);
+            if (aktive_nummer_ == eigene) {
+                fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
             } else {
                 std::fill(stereo, stereo + 2 * frames, 0.0f);
             }
@@ -180,7 +197,8 @@ std::unique_ptr<tonausgabe> eingebauter_synthesizer::neue_ausgabe(
 }
 
 int64_t eingebauter_synthesizer::aussetzer() const {
-    return aktiv_ ? aktiv_->aussetzer() : 0;
+    const tonausgabe* ausgabe = aktiv();
+    return ausgabe ? ausgabe->aussetzer() : 0;
 }
 
 void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {
@@ -211,6 +229,7 @@ void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {
 }
 
 void eingebauter_synthesizer::rendern(float* links, float* rechts, int frames) {
+    std::lock_guard<std::mutex> sperre(klang_);
     if (synth_) {
         fluid_synth_write_float(synth_, frames, links, 0, 1, rechts, 0, 1);
     }

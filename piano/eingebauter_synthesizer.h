@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "piano/tonausgabe.h"
@@ -61,17 +62,24 @@ private:
 
     _fluid_hashtable_t* einstellungen_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
+    // The output that plays the phrases, by its number (none: 0).
+    tonausgabe* aktiv() const;
+    void aktiv_setzen(int nummer);
+
     // The sound server's output, replaced when it goes; ALSA's, made once
     // and kept: its thread opens the device again whenever it is asked.
     std::unique_ptr<tonausgabe> server_;
     std::unique_ptr<tonausgabe> alsa_;
-    tonausgabe* aktiv_ = nullptr;  // the one that plays the phrases
-    // Only the active output renders the synthesizer; another one that
-    // still runs plays silence until it rests.
-    std::atomic<int> aktive_nummer_{0};
     int server_nummer_ = 0;
     int alsa_nummer_ = 0;
     int naechste_nummer_ = 1;
+    // Only the active output renders the synthesizer; another one that
+    // still runs (an ALSA write that hung while a new server stream took
+    // over) plays silence. The check and the rendering hold this lock
+    // together, so two outputs never render at once. Written on the GUI
+    // thread only, under the lock.
+    std::mutex klang_;
+    int aktive_nummer_ = 0;
     std::string soundfont_;
 };
 

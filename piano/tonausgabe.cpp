@@ -25,7 +25,6 @@ void ruhezeit_setzen(std::chrono::milliseconds zeit) {
 
 tonausgabe::zustand ausgabestand::jetzt() const {
     const tonausgabe::zustand z = stand_;
-    // A server that stopped asking for audio (frozen, say) cannot sound.
     if (z == tonausgabe::zustand::spielt &&
         steady_ns() - letzte_anfrage_ns_ >
             std::chrono::duration_cast<std::chrono::nanoseconds>(stillstand_grenze).count()) {
@@ -34,18 +33,43 @@ tonausgabe::zustand ausgabestand::jetzt() const {
     return z;
 }
 
-void ausgabestand::setzen(tonausgabe::zustand z) {
-    if (z == tonausgabe::zustand::spielt) {
-        angefragt();
+bool ausgabestand::bewegt_seit(int64_t beginn_ns) const {
+    if (jetzt() != tonausgabe::zustand::spielt) {
+        return false;
     }
-    // Once gone, an output stays gone, whichever thread says otherwise.
-    tonausgabe::zustand alt = stand_;
-    while (alt != tonausgabe::zustand::weg && !stand_.compare_exchange_weak(alt, z)) {
-    }
+    return letzte_anfrage_ns_ >= beginn_ns;
 }
 
 void ausgabestand::angefragt() {
     letzte_anfrage_ns_ = steady_ns();
+    if (stand_ == tonausgabe::zustand::verbindet) {
+        stand_ = tonausgabe::zustand::spielt;
+    }
+    wecker_();  // a phrase may wait for this request
+}
+
+void ausgabestand::ruhen() {
+    wechseln(tonausgabe::zustand::spielt, tonausgabe::zustand::ruht);
+}
+
+void ausgabestand::wecken() {
+    wechseln(tonausgabe::zustand::ruht, tonausgabe::zustand::verbindet);
+}
+
+void ausgabestand::verloren() {
+    stand_ = tonausgabe::zustand::weg;
+    wecker_();
+}
+
+void ausgabestand::neu_oeffnen() {
+    wechseln(tonausgabe::zustand::weg, tonausgabe::zustand::verbindet);
+}
+
+void ausgabestand::wechseln(tonausgabe::zustand von, tonausgabe::zustand nach) {
+    if (stand_ == von) {
+        stand_ = nach;
+        wecker_();
+    }
 }
 
 ruhewaechter::ruhewaechter(int abtastrate, std::chrono::milliseconds ruhe)

@@ -51,19 +51,44 @@ std::chrono::milliseconds ruhezeit();
 // For tests only: the rest time of the outputs made from now on.
 void ruhezeit_setzen(std::chrono::milliseconds zeit);
 
-// What every output keeps of itself, written on its thread and read by the
-// player's: its state, when it last asked for audio, how often it ran dry.
+// The state of one output and the only ways it changes. Every transition
+// happens under the output's own lock (its caller holds it) and wakes
+// whoever waits on that lock; the state itself can be read from any thread.
+//
+//   verbindet --angefragt--> spielt --ruhen--> ruht --wecken--> verbindet
+//   any --verloren--> weg --neu_oeffnen--> verbindet (an output that can
+//   open its device again; a server's stream is replaced instead)
+//
+// `spielt` is earned, never assumed: only a request of the server for more
+// audio, after it has taken some, shows that the sound moves. A server can
+// answer every question (a cork, a timing query) while nothing takes its
+// audio: PipeWire's pulse layer does so while the graph behind it is stuck.
 class ausgabestand {
 public:
+    explicit ausgabestand(std::function<void()> wecker) : wecker_(std::move(wecker)) {}
+
+    // `spielt` turns into `weg` once the server has not asked for audio for
+    // stillstand_grenze: it froze.
     tonausgabe::zustand jetzt() const;
-    // Every change but one out of `weg`, which only neu_verbinden() leaves.
-    void setzen(tonausgabe::zustand z);
-    void neu_verbinden() { stand_ = tonausgabe::zustand::verbindet; }
-    void angefragt();  // the output has just asked for audio
-    void ausgesetzt() { ++aussetzer_; }
+    // Whether the sound moves for a phrase that began waiting at `beginn_ns`
+    // (steady_ns()): `spielt`, and the server has asked for audio since, so
+    // it took some. A request from before proves nothing: the server may
+    // have stopped right after it. The wait costs at most one request
+    // interval of the server's.
+    bool bewegt_seit(int64_t beginn_ns) const;
     int64_t aussetzer() const { return aussetzer_; }
 
+    void angefragt();  // the server took audio and asks for more
+    void ausgesetzt() { ++aussetzer_; }
+    void ruhen();        // spielt -> ruht: the stream is corked, the device closed
+    void wecken();       // ruht -> verbindet: uncorked, or the device opens again
+    void verloren();     // -> weg, from every state
+    void neu_oeffnen();  // weg -> verbindet
+
 private:
+    void wechseln(tonausgabe::zustand von, tonausgabe::zustand nach);
+
+    std::function<void()> wecker_;
     std::atomic<tonausgabe::zustand> stand_{tonausgabe::zustand::verbindet};
     std::atomic<int64_t> letzte_anfrage_ns_{0};
     std::atomic<int64_t> aussetzer_{0};
@@ -78,6 +103,7 @@ public:
 
     void belegen();
     void freigeben();
+    bool offen() const { return offen_ > 0; }  // a phrase is open
     // After each block of interleaved stereo samples: true when the output
     // should rest now.
     bool nach_block(const float* stereo, int frames);

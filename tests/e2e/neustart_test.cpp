@@ -104,18 +104,31 @@ TEST_F(neustart, a_server_that_stays_away_makes_every_phrase_fail_with_its_line)
     EXPECT_EQ(ausgabe.beenden(), fehlerzeile + fehlerzeile + fehlerzeile);
 }
 
+// PipeWire moves the sound in its graph (the first of its processes) and
+// speaks to the piano through its pulse layer, which answers every question
+// while the graph is stuck (a driver hanging on a device, say).
+void graph_anhalten(tonserver& server, int signal) {
+    kill(server.prozesse().front(), signal);
+}
+
 TEST_F(neustart, a_frozen_server_is_reported_at_every_press_and_plays_again_once_it_runs) {
     ASSERT_TRUE(starten("eingefroren"));
-    spieler.spiele_gleichzeitig({{60, 20}});
-    // Frozen just after a phrase: the stream's last request is a moment old.
-    server->anhalten();
-    const long vorher = faeden();
-    for (int i = 0; i < 4; ++i) {
-        scheitert_bald(spieler);
+    for (const bool nur_graph : {false, true}) {
+        if (nur_graph && server->welche() != tonserver::art::pipewire) {
+            continue;
+        }
+        SCOPED_TRACE(nur_graph ? "the graph frozen, its pulse layer answering" : "all frozen");
+        spieler.spiele_gleichzeitig({{60, 20}});
+        // Frozen just after a phrase: the stream's last request is a moment old.
+        nur_graph ? graph_anhalten(*server, SIGSTOP) : server->anhalten();
+        const long vorher = faeden();
+        for (int i = 0; i < 4; ++i) {
+            scheitert_bald(spieler);
+        }
+        EXPECT_LE(faeden(), vorher) << "threads were left behind";
+        nur_graph ? graph_anhalten(*server, SIGCONT) : server->fortsetzen();
+        hoere_quinte();
     }
-    EXPECT_LE(faeden(), vorher) << "threads were left behind";
-    server->fortsetzen();
-    hoere_quinte();
 }
 
 TEST_F(neustart, the_piano_rests_after_a_silence_and_wakes_for_the_next_phrase) {
@@ -125,11 +138,19 @@ TEST_F(neustart, the_piano_rests_after_a_silence_and_wakes_for_the_next_phrase) 
     spieler.spiele_gleichzeitig({{60, 20}});
     ASSERT_TRUE(warte_bis(10, ruht)) << "the piano did not come to rest";
     hoere_quinte();
-    // Resting again when the server froze: the next phrase says so.
+    // Resting again when the server froze, or only its graph: the next
+    // phrase says so.
     ASSERT_TRUE(warte_bis(10, ruht));
     server->anhalten();
     scheitert_bald(spieler);
     server->fortsetzen();
+    if (server->welche() == tonserver::art::pipewire) {
+        spieler.spiele_gleichzeitig({{60, 20}});
+        ASSERT_TRUE(warte_bis(10, ruht));
+        graph_anhalten(*server, SIGSTOP);
+        scheitert_bald(spieler);
+        graph_anhalten(*server, SIGCONT);
+    }
 }
 
 }  // namespace
