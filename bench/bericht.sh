@@ -5,8 +5,8 @@ set -eu
 bench=${1:-build/bench}
 zeilen=$(mktemp)
 trap 'rm -f "$zeilen"' EXIT
-for programm in timing "sound pulseaudio" "sound pipewire" pipewire_nativ "last pulseaudio" \
-    "last pipewire" "ruhe pulseaudio" "ruhe pipewire" programm; do
+for programm in timing "sound pulseaudio" "sound pipewire" "sound pipewire-vm" pipewire_nativ \
+    "last pulseaudio" "last pipewire" "last pipewire-vm" "ruhe pulseaudio" "ruhe pipewire" programm; do
     echo "== $programm" >&2
     # shellcheck disable=SC2086 # the program and its argument
     $bench/$programm | tee /dev/stderr | grep '^|' >> "$zeilen"

@@ -2,7 +2,7 @@
 // busy loops (nice 10) keep both cores loaded, recorded at a private sound
 // server. Counts the gaps in the program's sound and the times its stream
 // ran dry, and apart from them the times the server lost its mix.
-// Argument: "pulseaudio" or "pipewire".
+// Argument: "pulseaudio", "pipewire" or "pipewire-vm" (see servername.h).
 
 #include <signal.h>
 #include <stdlib.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/servername.h"
 #include "midi/midi_plattform.h"
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
@@ -19,10 +20,9 @@
 
 int main(int argc, char** argv) {
     const std::string name = argc > 1 ? argv[1] : "pulseaudio";
-    const tonserver::art art =
-        name == "pipewire" ? tonserver::art::pipewire : tonserver::art::pulseaudio;
+    const servername welcher = server_aus_namen(name);
     const std::string ordner = std::string(BENCH_ARBEITSORDNER) + "/last-" + name;
-    tonserver server(ordner, art);
+    tonserver server(ordner, welcher.art, welcher.wie_in_einer_vm);
     if (!server.bereit()) {
         std::fprintf(stderr, "the private sound server did not start\n");
         return 1;
@@ -66,7 +66,6 @@ int main(int argc, char** argv) {
         name.c_str(), aufnahme.klang.sekunden(), luecken, static_cast<long long>(aussetzer),
         aufnahme.serverausfaelle.size());
     std::printf("| gaps in 20 s of phrases with two busy loops (%s) | %d (server: %zu) | 0 |\n",
-                name == "pipewire" ? "PipeWire" : "PulseAudio", luecken,
-                aufnahme.serverausfaelle.size());
+                welcher.anzeige, luecken, aufnahme.serverausfaelle.size());
     return 0;
 }

@@ -18,8 +18,11 @@ inline double median(std::vector<double> werte) {
     return werte.empty() ? 0 : werte[werte.size() / 2];
 }
 
-// Records the sink's monitor with its own clock: every block of samples is
-// stamped with the moment its last sample was taken at the server.
+// Records the sink's monitor as a listener hears the sink: every block of
+// samples is stamped with the moment it arrived here, its last sample then,
+// the others before it by their distance. So a figure counts every wait
+// between the program and the sink's output, and errs late by at most one
+// block of the recording (2.9 ms), never early.
 class mithoerer {
 public:
     explicit mithoerer(const std::string& server) {
@@ -52,8 +55,7 @@ public:
     bool erster_klang(uhr::time_point ab, double schwelle, uhr::time_point& wann) {
         std::lock_guard<std::mutex> sperre(mutex_);
         for (size_t i = 0; i < proben_.size(); ++i) {
-            if (zeiten_[i] >= ab - std::chrono::milliseconds(50) &&
-                std::abs(proben_[i]) > schwelle) {
+            if (zeiten_[i] >= ab && std::abs(proben_[i]) > schwelle) {
                 wann = zeiten_[i];
                 return true;
             }
@@ -77,9 +79,7 @@ private:
             if (pa_simple_read(strom_, daten, sizeof daten, &fehler) < 0) {
                 return;
             }
-            const auto jetzt = uhr::now();
-            const pa_usec_t verzug = pa_simple_get_latency(strom_, &fehler);
-            const auto letzte = jetzt - std::chrono::microseconds(verzug);
+            const auto letzte = uhr::now();
             std::lock_guard<std::mutex> sperre(mutex_);
             for (uint32_t i = 0; i < block; ++i) {
                 const auto vor = std::chrono::microseconds((block - 1 - i) * 1'000'000LL / rate);

@@ -1,7 +1,7 @@
 // What PipeWire's own API allows, for comparison with its pulse layer: a
 // native playback stream asking for the smallest quantum, silent until a
-// "press", then a tone. Time from the press to the tone at the server's
-// monitor, as bench/sound measures the piano through the pulse layer.
+// "press", then a tone. Time from the press to the tone leaving the sink,
+// as bench/sound measures the piano through the pulse layer.
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -117,8 +117,8 @@ int main() {
     pw_thread_loop_destroy(schleife);
     pw_deinit();
     std::printf(
-        "PipeWire's own API (a stream asking for a 32-frame quantum): press -> sound at the "
-        "server median %.1f ms over %zu presses\n",
+        "PipeWire's own API (a stream asking for a 32-frame quantum): press -> sound leaving the "
+        "sink median %.1f ms over %zu presses\n",
         median(werte), werte.size());
     std::printf(
         "| press to sound through PipeWire's own API, for comparison | %.1f ms (median) | |\n",

@@ -1,8 +1,10 @@
 // The built-in piano as a user meets it: how long a button press takes to
-// its first note message, and to its sound at the sound server, for the
-// first press of a run (the piano got ready when the window came up) and
-// the presses after it. Runs a private sound server, PulseAudio or PipeWire
-// (argument "pulseaudio" or "pipewire"); needs an X display.
+// its first note message, and to its sound leaving the sink (as a listener
+// hears it), for the first press of a run (the piano got ready when the
+// window came up), the presses after it, and the first press after the
+// piano came to rest. Runs a private sound server, PulseAudio or PipeWire
+// (argument "pulseaudio", "pipewire" or "pipewire-vm": see servername.h);
+// needs an X display.
 
 #include <stdlib.h>
 #include <wx/listbox.h>
@@ -14,6 +16,7 @@
 
 #include "bench/messende_plattform.h"
 #include "bench/mithoerer.h"
+#include "bench/servername.h"
 #include "interval_trainer/intervalltrainer.h"
 #include "midi/echte_plattform.h"
 #include "midi/midi_nachricht.h"
@@ -40,7 +43,7 @@ double druck_bis_zur_ersten_nachricht(Intervalltrainer& trainer, messende_plattf
 }
 
 // Presses "Nächstes Intervall!" (the phrase lasts a second) and returns the
-// time from the press to the first sound at the server, or -1.
+// time from the press to the first sound leaving the sink, or -1.
 double druck_bis_zum_klang(Intervalltrainer& trainer, mithoerer& ohr) {
     ohr.vergessen();
     wxCommandEvent druck(wxEVT_BUTTON, 10019);
@@ -56,10 +59,10 @@ double druck_bis_zum_klang(Intervalltrainer& trainer, mithoerer& ohr) {
 
 int main(int argc, char** argv) {
     const std::string name = argc > 1 ? argv[1] : "pulseaudio";
-    const tonserver::art art =
-        name == "pipewire" ? tonserver::art::pipewire : tonserver::art::pulseaudio;
-    const char* servername = art == tonserver::art::pipewire ? "PipeWire" : "PulseAudio";
-    tonserver server(std::string(BENCH_ARBEITSORDNER) + "/sound-" + name, art);
+    const servername welcher = server_aus_namen(name);
+    const char* servername = welcher.anzeige;
+    tonserver server(std::string(BENCH_ARBEITSORDNER) + "/sound-" + name, welcher.art,
+                     welcher.wie_in_einer_vm);
     if (!server.bereit()) {
         std::fprintf(stderr, "the private sound server did not start\n");
         return 1;
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     std::printf("rested %.1f s after the last phrase; press after the rest -> sound: %.1f ms\n",
                 bis_zur_ruhe, nach_ruhe);
     std::printf(
-        "%s: press -> sound at the server: first press %.1f ms, later presses median "
+        "%s: press -> sound leaving the sink: first press %.1f ms, later presses median "
         "%.1f ms, range %.1f to %.1f ms\n",
         servername, erste, median(spaetere), *std::min_element(spaetere.begin(), spaetere.end()),
         *std::max_element(spaetere.begin(), spaetere.end()));
@@ -121,16 +124,17 @@ int main(int argc, char** argv) {
         erste_nachricht, median(nachrichten),
         *std::max_element(nachrichten.begin(), nachrichten.end()));
 
-    if (art == tonserver::art::pulseaudio) {
+    if (welcher.art == tonserver::art::pulseaudio) {
         std::printf(
             "| button press to first note message, warm | %.3f ms (median) | under 1 ms |\n",
             median(nachrichten));
     }
-    std::printf("| button press to sound at the server (%s) | %.1f ms (median) | 15 ms or less |\n",
-                servername, median(spaetere));
-    std::printf("| first press of a run to sound at the server (%s) | %.1f ms | 30 ms or less |\n",
-                servername, erste);
-    std::printf("| first press after the piano came to rest (%s) | %.1f ms | 30 ms or less |\n",
+    std::printf(
+        "| button press to sound leaving the sink (%s) | %.1f ms (median) | 10 ms or less |\n",
+        servername, median(spaetere));
+    std::printf("| first press of a run to sound (%s) | %.1f ms | under 30 ms |\n", servername,
+                erste);
+    std::printf("| first press after the piano came to rest (%s) | %.1f ms | 20 ms or less |\n",
                 servername, nach_ruhe);
 
     kompas::plattform_setzen(nullptr);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -27,8 +28,11 @@ tonserver::art tonserver::aus_umgebung() {
     return wert && std::string(wert) == "pipewire" ? art::pipewire : art::pulseaudio;
 }
 
-tonserver::tonserver(const std::string& ordner, art a) : ordner_(ordner), art_(a) {
+tonserver::tonserver(const std::string& ordner, art a, bool wie_in_einer_vm)
+    : ordner_(ordner), art_(a), wie_in_einer_vm_(wie_in_einer_vm) {
     mkdir(ordner_.c_str(), 0700);
+    mkdir((ordner_ + "/config").c_str(), 0700);
+    mkdir((ordner_ + "/config/pipewire").c_str(), 0700);
     // A session bus that serves only this server and its clients: a
     // desktop's own bus (or one that libdbus would launch for the X display)
     // has its sound server's names taken already, and a server that finds
@@ -62,6 +66,45 @@ std::map<std::string, std::string> tonserver::umgebung() const {
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + ordner_ + "/bus"}};
 }
 
+// A copy of Debian's `konfiguration` in the server's own configuration
+// folder, with the settings for virtual machines switched off: the older
+// PipeWire keeps them in a `vm.overrides` block, the newer in rules that
+// match `cpu.vm.name`.
+void tonserver::wie_auf_dem_desktop(const std::string& konfiguration) const {
+    std::ifstream ein("/usr/share/pipewire/" + konfiguration);
+    std::string text((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
+    for (const auto& [alt, neu] : {std::pair<std::string, std::string>{"vm.overrides", "vm.aus"},
+                                   {"cpu.vm.name = !null", "cpu.vm.name = \"keine\""}}) {
+        for (size_t stelle = text.find(alt); stelle != std::string::npos;
+             stelle = text.find(alt, stelle + neu.size())) {
+            text.replace(stelle, alt.size(), neu);
+        }
+    }
+    std::ofstream(ordner_ + "/config/pipewire/" + konfiguration) << text;
+}
+
+// As on a desktop, or with what Debian's configuration sets in a virtual
+// machine, whether or not PipeWire finds itself in one (without a DMI table
+// it does not), so that both can be compared on any machine.
+void tonserver::konfigurieren() const {
+    const std::string ordner = ordner_ + "/config/pipewire";
+    for (const char* name : {"pipewire", "pipewire-pulse"}) {
+        const std::string konfiguration = std::string(name) + ".conf";
+        const std::string vm = ordner + "/" + konfiguration + ".d/vm.conf";
+        if (wie_in_einer_vm_) {
+            unlink((ordner + "/" + konfiguration).c_str());
+            mkdir((ordner + "/" + konfiguration + ".d").c_str(), 0700);
+            std::ofstream(vm)
+                << (konfiguration == "pipewire.conf"
+                        ? "context.properties = { default.clock.min-quantum = 1024 }\n"
+                        : "pulse.properties = { pulse.min.quantum = 1024/48000 }\n");
+        } else {
+            unlink(vm.c_str());
+            wie_auf_dem_desktop(konfiguration);
+        }
+    }
+}
+
 bool tonserver::starten() {
     // What a server killed before left behind would keep the next one from
     // starting (a pid file whose number another process has taken since).
@@ -92,6 +135,7 @@ bool tonserver::starten() {
                 "module-native-protocol-unix auth-anonymous=1 socket=" + ordner_ + "/native"},
             env));
     } else {
+        konfigurieren();
         for (const char* programm : {"pipewire", "wireplumber", "pipewire-pulse"}) {
             server_.push_back(std::make_unique<prozess>(std::vector<std::string>{programm}, env,
                                                         ordner_ + "/" + programm + ".log"));

@@ -17,6 +17,11 @@ std::string e2e_ordner(const std::string& name);
 // of its own, for hearing what the program plays: PulseAudio, or PipeWire
 // with its pulse layer and WirePlumber, as current desktops run it, on a
 // D-Bus of its own. Every process is stopped by its id when it goes.
+//
+// PipeWire is configured as on a desktop: Debian's configuration raises its
+// smallest quantum to 1024 frames when it finds itself in a virtual machine,
+// which test machines are and desktops are not; `wie_in_einer_vm` sets that
+// for a comparison.
 class tonserver {
 public:
     enum class art { pulseaudio, pipewire };
@@ -24,7 +29,8 @@ public:
     // PulseAudio.
     static art aus_umgebung();
 
-    explicit tonserver(const std::string& ordner, art a = aus_umgebung());
+    explicit tonserver(const std::string& ordner, art a = aus_umgebung(),
+                       bool wie_in_einer_vm = false);
     ~tonserver();
 
     bool bereit() const { return bereit_; }
@@ -52,9 +58,12 @@ public:
 
 private:
     bool starten();
+    void konfigurieren() const;
+    void wie_auf_dem_desktop(const std::string& konfiguration) const;
 
     std::string ordner_;
     art art_;
+    bool wie_in_einer_vm_;
     std::unique_ptr<prozess> bus_;
     std::vector<std::unique_ptr<prozess>> server_;
     std::unique_ptr<zeuge> zeuge_;
