@@ -4,6 +4,10 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#ifdef __WXGTK__
+#include <glib.h>
+#endif
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -53,6 +57,20 @@ void katalogsprache_setzen() {
 }
 
 }  // namespace
+
+MyApp::MyApp() {
+    // The toolkit's own boxes carry it as their title, and on GTK it is the
+    // class part of the windows' X11 WM_CLASS, whatever the command is called.
+    SetAppDisplayName(wxS("Klangkompass"));
+#ifdef __WXGTK__
+    // GTK gives its windows the program name as the Wayland app_id and the
+    // instance part of WM_CLASS; a desktop ties a window to its launcher when
+    // that is the desktop entry's ID. Set before GTK starts, or it takes the
+    // command's name.
+    g_set_prgname(KOMPAS_DESKTOP_ID);
+    g_set_application_name("Klangkompass");
+#endif
+}
 
 bool MyApp::OnInit() {
     midigeraet = -1;

@@ -5,6 +5,8 @@
 
 class MyApp : public wxApp {
 public:
+    // Names the program after its desktop entry before the toolkit starts.
+    MyApp();
     bool OnInit() override;
 
 private:

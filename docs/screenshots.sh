@@ -1,7 +1,8 @@
 #!/bin/sh
 # Takes the README's pictures of the program as it starts: the main window
 # with its "Training" menu open, the interval trainer and the chord trainer;
-# then the interval trainer on a French and on a Polish desktop.
+# then the interval trainer on a French, a Polish, a Japanese and a Russian
+# desktop.
 # Run it under an X display (make screenshots starts Xvfb). A Windows .exe
 # runs under Wine; its pictures get the prefix given as third argument.
 set -eu
@@ -55,7 +56,7 @@ bilder="${vorsilbe}hauptfenster.png ${vorsilbe}intervalltrainer.png ${vorsilbe}a
 
 # The interval trainer in other languages, found as the window that has the
 # keyboard once it opened (its title is the language's).
-for sprache in fr_FR pl_PL; do
+for sprache in fr_FR pl_PL ja_JP ru_RU; do
     kurz=${sprache%_*}
     LANG=$sprache.UTF-8 LC_ALL= NO_AT_BRIDGE=1 $starter "$programm" >/dev/null 2>&1 &
     pid=$!

@@ -20,6 +20,26 @@ std::string sprache_von(const std::string& locale) {
     return locale.substr(0, locale.find_first_of(".@"));
 }
 
+// Taiwan, Hong Kong and Macau write Chinese in its traditional characters;
+// a catalog in the simplified ones (the mainland's, Singapore's) is no
+// substitute there, nor the other way round.
+bool traditionell(const std::string& sprache) {
+    return sprache == "zh_TW" || sprache == "zh_HK" || sprache == "zh_MO";
+}
+
+// The first catalog of `grundsprache` for another region that readers of
+// `sprache` read as their own (Portugal and the Brazilian catalog), or "".
+std::string andere_region(const std::string& sprache, const std::string& grundsprache,
+                          const std::vector<std::string>& kataloge) {
+    for (const std::string& katalog : kataloge) {
+        if (katalog.rfind(grundsprache + "_", 0) == 0 &&
+            traditionell(katalog) == traditionell(sprache)) {
+            return katalog;
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string katalogsprache(const std::function<const char*(const char*)>& umgebung,
@@ -61,6 +81,10 @@ std::string katalogsprache(const std::function<const char*(const char*)>& umgebu
         }
         if (vorhanden(grundsprache)) {
             return grundsprache;
+        }
+        const std::string nachbar = andere_region(sprache, grundsprache, kataloge);
+        if (!nachbar.empty()) {
+            return nachbar;
         }
     }
     return deutsch;

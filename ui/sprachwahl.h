@@ -9,9 +9,11 @@
 // in the C locale the program's texts stand as written (German). Otherwise
 // the languages listed in LANGUAGE are asked in turn, or the locale's alone
 // when LANGUAGE is empty. The first of them that is German, or that one of
-// `kataloge` (the languages with a catalog of the program) serves, wins;
-// German when none does, so a locale that names no known language leaves
-// the German texts too.
+// `kataloge` (the languages with a catalog of the program) serves, wins:
+// the catalog for its region, else for its language, else for the language
+// in another region written alike (pt_PT takes pt_BR; zh_TW, written in
+// traditional characters, does not take zh_CN). German when none does, so a
+// locale that names no known language leaves the German texts too.
 //
 // `umgebung` reads one environment variable (nullptr when it is not set).
 // The result is "de" for the German texts, else the catalog's language.

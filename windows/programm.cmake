@@ -33,8 +33,9 @@ set_target_properties(klangkompass PROPERTIES WIN32_EXECUTABLE TRUE)
 # The toolkit's own catalogs (its standard buttons: "Abbrechen",
 # "Annuler") for the languages the program speaks besides English: Windows
 # has none of them. They come from Debian's translation package of the
-# toolkit, the same 3.2 series as the toolkit built for Windows.
-set(wx_sprachen de es fr it nl pl)
+# toolkit, the same 3.2 series as the toolkit built for Windows, which has
+# none for Portuguese: there the standard buttons read in English.
+set(wx_sprachen de cs es fr hu it ja nl pl ru sv uk zh_CN)
 foreach(sprache ${wx_sprachen})
   set(mo /usr/share/locale/${sprache}/LC_MESSAGES/wxstd-3.2.mo)
   if(NOT EXISTS ${mo})

@@ -65,11 +65,11 @@ const texte intervalle_de = {
     "reine Quarte", "Tritonus", "Quinte", "kl. Sexte", "gr. Sexte", "kl. Septime", "gr. Septime",
     "Oktave", "kl. None", "gr. None", "kl. Dezime", "gr. Dezime"};
 const texte intervalle_en = {
-    "Interval Trainer", "Unison", "Minor 2nd", "Major 2nd", "Minor 3rd", "Major 3rd", "Fourth",
-    "Tritone", "Fifth", "Minor 6th", "Major 6th", "Minor 7th", "Major 7th", "Octave", "Minor 9th",
-    "Major 9th", "Minor 10th", "Major 10th", "Start note from:", "To:", "Next interval!", "Repeat",
+    "Interval Trainer", "Unison", "Minor 2nd", "Major 2nd", "Minor 3rd", "Major 3rd", "4th",
+    "Tritone", "5th", "Minor 6th", "Major 6th", "Minor 7th", "Major 7th", "Octave", "Minor 9th",
+    "Major 9th", "Minor 10th", "Major 10th", "Start note from:", "To:", "Next Interval!", "Repeat",
     "Play:", "Ascending", "Descending", "Together", "Mixed", "Unison", "Minor 2nd", "Major 2nd",
-    "Minor 3rd", "Major 3rd", "Perfect 4th", "Tritone", "Fifth", "Minor 6th", "Major 6th",
+    "Minor 3rd", "Major 3rd", "Perfect 4th", "Tritone", "5th", "Minor 6th", "Major 6th",
     "Minor 7th", "Major 7th", "Octave", "Minor 9th", "Major 9th", "Minor 10th", "Major 10th"};
 const texte akkorde_de = {
     "Akkorde Erkennen", "Auswahl:", "Dur", "Moll", "Übermäßig", "Vermindert", "Dominantsept",
@@ -81,25 +81,39 @@ const texte akkorde_de = {
     "Erste Umk.", "Zweite Umk.", "Dritte Umk", "Prüfen!"};
 const texte akkorde_en = {
     "Recognise Chords", "Selection:", "Major", "Minor", "Augmented", "Diminished", "Dominant 7th",
-    "Minor 7th chord", "Major 7th chord", "Half-diminished", "Diminished 7th",
-    "Augmented maj. 7th", "Minor-major 7th", "Allow inversions", "Play:", "Ascending",
-    "Descending", "Together", "Mixed", "Next chord", "Repeat", "Major", "Minor", "Augmented",
-    "Diminished", "Dominant 7th", "Minor 7th chord", "Major 7th chord", "Half-diminished",
-    "Diminished 7th", "Augmented maj. 7th", "Minor-major 7th", "Position:", "Root position",
-    "First inv.", "Second inv.", "Third inv.", "Check!"};
+    "Minor 7th", "Major 7th", "Half-diminished 7th", "Diminished 7th", "Augmented major 7th",
+    "Minor-major 7th", "Allow inversions", "Play:", "Ascending", "Descending", "Together",
+    "Mixed", "Next Chord", "Repeat", "Major", "Minor", "Augmented", "Diminished", "Dominant 7th",
+    "Minor 7th", "Major 7th", "Half-diminished 7th", "Diminished 7th", "Augmented major 7th",
+    "Minor-major 7th", "Position:", "Root position", "First inv.", "Second inv.", "Third inv.",
+    "Check!"};
 // clang-format on
 
 // The other catalogs by what musicians of each language look for first:
-// the trainers' titles, the fifth and the dominant seventh.
+// the trainers' titles, the fifth and the dominant seventh; last, the
+// interval trainer's OK button as the catalog words it.
 const std::map<std::string, texte> kennzeichen = {
     {"fr",
-     {"Entraînement aux intervalles", "Reconnaître les accords", "Quinte",
-      "Septième de dominante"}},
-    {"es", {"Entrenador de intervalos", "Reconocer acordes", "Quinta", "Séptima de dominante"}},
+     {"Entraînement aux intervalles", "Reconnaître les accords", "Quinte", "Septième de dominante",
+      "&OK"}},
+    {"es",
+     {"Entrenador de intervalos", "Reconocer acordes", "Quinta", "Séptima de dominante",
+      "&Aceptar"}},
     {"it",
-     {"Esercizio sugli intervalli", "Riconoscere gli accordi", "Quinta", "Settima di dominante"}},
-    {"nl", {"Intervaltrainer", "Akkoorden herkennen", "Kwint", "Dominantseptiem"}},
-    {"pl", {"Trening interwałów", "Rozpoznawanie akordów", "Kwinta", "Septymowy dominantowy"}},
+     {"Esercizio sugli intervalli", "Riconoscere gli accordi", "Quinta", "Settima di dominante",
+      "&OK"}},
+    {"nl", {"Intervaltrainer", "Akkoorden herkennen", "Kwint", "Dominantseptiem", "&OK"}},
+    {"pl", {"Trening interwałów", "Rozpoznawanie akordów", "Kwinta", "Dominanta septymowa", "&OK"}},
+    {"pt_BR",
+     {"Treino de intervalos", "Reconhecer acordes", "Quinta", "Sétima da dominante", "&OK"}},
+    {"ru", {"Тренажёр интервалов", "Определение аккордов", "Квинта", "Доминантсептаккорд", "&ОК"}},
+    {"uk",
+     {"Тренажер інтервалів", "Розпізнавання акордів", "Квінта", "Домінантсептакорд", "&Гаразд"}},
+    {"cs", {"Cvičení intervalů", "Poznávání akordů", "Kvinta", "Dominantní septakord", "&OK"}},
+    {"sv", {"Intervallträning", "Känn igen ackord", "Kvint", "Dominantseptimackord", "&OK"}},
+    {"hu", {"Hangközgyakorlás", "Akkordfelismerés", "Kvint", "Domináns szeptimakkord", "&OK"}},
+    {"ja", {"音程の練習", "和音の聴き取り", "5度", "属七の和音", "OK(&O)"}},
+    {"zh_CN", {"音程练习", "和弦听辨", "五度", "属七和弦", "确定(&O)"}},
 };
 
 bool englisch() {
@@ -108,7 +122,8 @@ bool englisch() {
 
 // The toolkit's stock labels in the language of its own catalog: the
 // trainer's "&OK" is looked up there too when the program has no catalog
-// for the desktop's language.
+// for the desktop's language. (Of a mnemonic written "(&C)", as Japanese and
+// Chinese labels have it, stripping the codes leaves "(C)".)
 struct stock_beschriftungen {
     const char* ok;
     const char* abbrechen;
@@ -116,10 +131,13 @@ struct stock_beschriftungen {
 stock_beschriftungen knoepfe() {
     const std::string sprache = std::getenv("KNOEPFE");
     const std::map<std::string, stock_beschriftungen> sprachen = {
-        {"fr", {"&Accepter", "Annuler"}}, {"es", {"&Aceptar", "Cancelar"}},
-        {"it", {"&OK", "Annulla"}},       {"nl", {"&OK", "Annuleren"}},
-        {"pl", {"&OK", "Anuluj"}},        {"sv", {"&OK", "Avbryt"}},
-        {"de", {"&OK", "Abbrechen"}}};
+        {"fr", {"&Accepter", "Annuler"}},   {"es", {"&Aceptar", "Cancelar"}},
+        {"it", {"&OK", "Annulla"}},         {"nl", {"&OK", "Annuleren"}},
+        {"pl", {"&OK", "Anuluj"}},          {"sv", {"&OK", "Avbryt"}},
+        {"fi", {"&OK", "Peruuta"}},         {"cs", {"&OK", "Storno"}},
+        {"hu", {"&Ok", "Mégsem"}},          {"ru", {"&ОК", "Отмена"}},
+        {"uk", {"&Гаразд", "Скасувати"}},   {"ja", {"OK (&O)", "キャンセル (C)"}},
+        {"zh_CN", {"确认(&O)", "取消(C)"}}, {"de", {"&OK", "Abbrechen"}}};
     const auto gefunden = sprachen.find(sprache);
     return gefunden != sprachen.end() ? gefunden->second : stock_beschriftungen{"&OK", "Cancel"};
 }
@@ -170,7 +188,7 @@ TEST(sprache, main_window_and_trainers_speak_the_desktops_language) {
     for (const std::string& text : weitere->second) {
         EXPECT_NE(std::find(alle.begin(), alle.end(), text), alle.end()) << text;
     }
-    EXPECT_EQ(intervall.back(), knoepfe().ok);
+    EXPECT_EQ(intervall.back(), weitere->second.back());
     EXPECT_EQ(std::find(alle.begin(), alle.end(), "Intervalltrainer"), alle.end()) << "German";
 }
 

@@ -1,10 +1,17 @@
+#include <gtk/gtk.h>
 #include <wx/modalhook.h>
+
+#include <cstdlib>
 
 #include "app/hauptfenster.h"
 #include "app/myapp.h"
-#include "tests/plattform/aufnahme_plattform.h"
 #include "midi/midigeraet.h"
 #include "tests/gui/wx_test.h"
+#include "tests/plattform/aufnahme_plattform.h"
+
+// Last: Xlib's macros (None, Status) would clash with GoogleTest's names.
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
 
 // Start-up as the program does it, with the program's own application object.
 
@@ -52,6 +59,26 @@ TEST(start, shows_the_centred_main_window_with_the_default_device_and_no_warning
     // Image handlers are registered.
     EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_PNG), nullptr);
     EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_JPEG), nullptr);
+}
+
+// What another client of the X server reads from the main window: its
+// WM_CLASS names the desktop entry, so the desktop shows the entry's icon
+// and name for it.
+TEST(start, the_main_window_is_named_after_its_desktop_entry) {
+    auto* fenster = dynamic_cast<kompas_hauptfenster*>(wxTheApp->GetTopWindow());
+    ASSERT_NE(fenster, nullptr);
+    GdkWindow* gdk_fenster = gtk_widget_get_window(fenster->GetHandle());
+    ASSERT_TRUE(gdk_fenster && GDK_IS_X11_WINDOW(gdk_fenster));
+    gdk_display_flush(gdk_window_get_display(gdk_fenster));
+    Display* anzeige = XOpenDisplay(std::getenv("DISPLAY"));
+    ASSERT_NE(anzeige, nullptr);
+    XClassHint klasse{};
+    ASSERT_NE(XGetClassHint(anzeige, GDK_WINDOW_XID(gdk_fenster), &klasse), 0);
+    EXPECT_STREQ(klasse.res_name, "de.klangkompass.Klangkompass");
+    EXPECT_STREQ(klasse.res_class, "Klangkompass");
+    XFree(klasse.res_name);
+    XFree(klasse.res_class);
+    XCloseDisplay(anzeige);
 }
 
 }  // namespace

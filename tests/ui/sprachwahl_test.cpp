@@ -35,6 +35,21 @@ TEST(katalogsprache, a_catalog_for_the_region_comes_before_the_one_for_the_langu
     EXPECT_EQ(waehle({{"LANG", "pt_PT.UTF-8"}}, {"en", "pt", "pt_BR"}), "pt");
 }
 
+// Where a language has a catalog for one region only: Portugal reads the
+// Brazilian one; Taiwan and Hong Kong, writing traditional characters, are
+// not given the simplified ones of the mainland's catalog.
+TEST(katalogsprache, another_regions_catalog_serves_where_it_is_written_alike) {
+    const std::vector<std::string> kataloge = {"cs", "en", "es",    "fr", "hu", "it", "ja",
+                                               "nl", "pl", "pt_BR", "ru", "sv", "uk", "zh_CN"};
+    EXPECT_EQ(waehle({{"LANG", "pt_BR.UTF-8"}}, kataloge), "pt_BR");
+    EXPECT_EQ(waehle({{"LANG", "pt_PT.UTF-8"}}, kataloge), "pt_BR");
+    EXPECT_EQ(waehle({{"LANG", "pt"}}, kataloge), "pt_BR");
+    EXPECT_EQ(waehle({{"LANG", "zh_SG.UTF-8"}}, kataloge), "zh_CN");
+    EXPECT_EQ(waehle({{"LANG", "zh_TW.UTF-8"}}, kataloge), "de");
+    EXPECT_EQ(waehle({{"LANG", "zh_HK.UTF-8"}, {"LANGUAGE", "zh_HK:zh_TW:en"}}, kataloge), "en");
+    EXPECT_EQ(waehle({{"LANG", "ja_JP.UTF-8"}}, kataloge), "ja");
+}
+
 TEST(katalogsprache, language_lists_the_wishes_in_order_except_in_the_c_locale) {
     EXPECT_EQ(waehle({{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "fr:de:en"}}), "de");
     EXPECT_EQ(waehle({{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fr::en_GB"}}), "en");

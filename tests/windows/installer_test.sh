@@ -1,10 +1,10 @@
 #!/bin/sh
 # The installer under Wine: a silent installation puts the program, its
 # catalogs and the toolkit's (the installed program opens its interval
-# trainer under its French title on a French system, and the toolkit's
-# number dialog reads "Abbrechen" on a German one), the uninstaller, a
-# Start-menu entry and the entry in the list of installed programs in
-# place; the uninstaller removes all of them again.
+# trainer under its French, Japanese and Russian titles on such systems,
+# and the toolkit's number dialog reads "Abbrechen" on a German one), the
+# uninstaller, a Start-menu entry and the entry in the list of installed
+# programs in place; the uninstaller removes all of them again.
 # Usage: installer_test.sh <wine> <setup.exe> <fenster.exe>
 set -u
 wine="$1" installer="$2" fenster="$3"
@@ -13,8 +13,12 @@ ziel="$laufwerk/Program Files/Klangkompass"
 menue="$laufwerk/ProgramData/Microsoft/Windows/Start Menu/Programs/Klangkompass.lnk"
 schluessel='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Klangkompass'
 dateien="klangkompass.exe uninstall.exe"
-for s in en es fr it nl pl; do dateien="$dateien $s/LC_MESSAGES/kompas.mo"; done
-for s in de es fr it nl pl; do dateien="$dateien $s/LC_MESSAGES/wxstd-3.2.mo"; done
+for s in cs en es fr hu it ja nl pl pt_BR ru sv uk zh_CN; do
+  dateien="$dateien $s/LC_MESSAGES/kompas.mo"
+done
+for s in de cs es fr hu it ja nl pl ru sv uk zh_CN; do
+  dateien="$dateien $s/LC_MESSAGES/wxstd-3.2.mo"
+done
 fehlschlag=0
 pruefe() {
   was="$1"; shift
@@ -56,6 +60,8 @@ in_sprache() {
 # French from the program's catalog beside it; German standard buttons in
 # the number dialog from the toolkit's.
 in_sprache fr_FR.UTF-8 "Entraînement aux intervalles" F10 Right Down Return
+in_sprache ja_JP.UTF-8 "音程の練習" F10 Right Down Return
+in_sprache ru_RU.UTF-8 "Тренажёр интервалов" F10 Right Down Return
 in_sprache de_DE.UTF-8 "Device festlegen:" F10 Right Right Down Return =Message space
 pruefe "\"Abbrechen\" im Zahlendialog" grep -q '^  Button Ab&\?brechen$' "$laufwerk/fenster.txt"
 grep Button "$laufwerk/fenster.txt"
