@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the private sound server did not start\n");
         return 1;
     }
-    setenv("PULSE_SERVER", server.adresse().c_str(), 1);
+    server.umgebung_setzen();
     const std::string datei = ordner + "/aufnahme.raw";
     if (!server.aufnahme_starten(datei)) {
         std::fprintf(stderr, "no recording\n");

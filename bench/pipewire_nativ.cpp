@@ -61,10 +61,7 @@ int main() {
         std::fprintf(stderr, "the private sound server did not start\n");
         return 1;
     }
-    for (const auto& [name, wert] : server.umgebung()) {
-        setenv(name.c_str(), wert.c_str(), 1);
-    }
-    setenv("PIPEWIRE_RUNTIME_DIR", getenv("XDG_RUNTIME_DIR"), 1);
+    server.umgebung_setzen();
     mithoerer ohr(server.adresse());
 
     pw_init(nullptr, nullptr);

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the private sound server did not start\n");
         return 1;
     }
-    setenv("PULSE_SERVER", server.adresse().c_str(), 1);
+    server.umgebung_setzen();
     mithoerer ohr(server.adresse());
 
     wxApp::SetInstance(new bench_app);

@@ -14,20 +14,21 @@ namespace {
 
 // The stream's cushion: how much audio waits at the server ahead of what
 // plays, so a note sounds about this long after its message (the server's
-// own latency added). It starts small and grows each time the stream runs
-// dry, up to the largest, as sound servers do with their own watermark: a
-// desktop that gives the program's thread no real-time scheduling, or a
-// machine busy elsewhere, ends with the cushion it needs, one that does
-// with the short one.
-constexpr pa_usec_t kleinster_puffer_us = 8'000;
+// own latency added). It starts at what ran without a gap under two busy
+// loops on a 2-core machine and grows each time the stream runs dry in a
+// phrase, up to the largest, as sound servers do with their own watermark:
+// a desktop that gives the program's thread no real-time scheduling ends
+// with the cushion it needs. PipeWire's pulse layer buffers in steps of its
+// own quantum whatever the stream asks, and 15 ms ran dry there now and then
+// under the same load: it starts with 20 ms. Smaller cushions (8 ms, and the
+// pulse layer's quantum lowered to 128 frames) ran dry on this machine when
+// two sound tests ran at once.
+constexpr pa_usec_t kleinster_puffer_us = 15'000;
+constexpr pa_usec_t kleinster_puffer_pipewire_us = 20'000;
 constexpr pa_usec_t groesster_puffer_us = 40'000;
 // The server asks for audio in steps of this: the smaller, the sooner after
 // a press the proof that the sound moves comes (see belegen()).
 constexpr pa_usec_t anfragezeit_us = 1'000;
-// PipeWire's pulse layer takes the smallest step of its graph from these
-// properties of the client: without them it keeps its own default (about
-// 21 ms or more ahead) whatever the stream asks.
-constexpr const char* pipewire_kleinster_schritt = "128/48000";
 
 using zustand = tonausgabe::zustand;
 
@@ -58,8 +59,6 @@ public:
         // server is moving it onto its shared ring buffer, which it does only
         // with shared memory. A few hundred kilobytes a second cost nothing.
         pa_proplist_sets(eigenschaften, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
-        pa_proplist_sets(eigenschaften, "pulse.min.req", pipewire_kleinster_schritt);
-        pa_proplist_sets(eigenschaften, "pulse.min.quantum", pipewire_kleinster_schritt);
         kontext_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(schleife_),
                                                 "Klangkompass", eigenschaften);
         pa_proplist_free(eigenschaften);
@@ -145,7 +144,19 @@ private:
                 // The loop's thread feeds the stream: it asks for real-time
                 // scheduling, on a thread of its own, while the stream is set up.
                 self->echtzeit_ = std::make_unique<echtzeitanfrage>(faden_id());
-                self->strom_anlegen();
+                // The stream's cushion depends on which server it is.
+                if (pa_operation* vorgang = pa_context_get_server_info(
+                        kontext,
+                        [](pa_context*, const pa_server_info* info, void* daten) {
+                            static_cast<pulse*>(daten)->strom_anlegen(
+                                info && info->server_name &&
+                                std::strstr(info->server_name, "PipeWire"));
+                        },
+                        self)) {
+                    pa_operation_unref(vorgang);
+                } else {
+                    self->stand_.verloren();
+                }
                 break;
             case PA_CONTEXT_FAILED:
             case PA_CONTEXT_TERMINATED:
@@ -156,7 +167,7 @@ private:
         }
     }
 
-    void strom_anlegen() {
+    void strom_anlegen(bool pipewire) {
         const pa_sample_spec art{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_), 2};
         pa_proplist* eigenschaften = pa_proplist_new();
         pa_proplist_sets(eigenschaften, PA_PROP_MEDIA_ROLE, "music");
@@ -170,7 +181,8 @@ private:
         pa_stream_set_write_callback(strom_, schreiben, this);
         pa_stream_set_underflow_callback(strom_, ausgesetzt, this);
         puffer_.maxlength = static_cast<uint32_t>(-1);
-        puffer_.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kleinster_puffer_us, &art));
+        puffer_.tlength = static_cast<uint32_t>(
+            pa_usec_to_bytes(pipewire ? kleinster_puffer_pipewire_us : kleinster_puffer_us, &art));
         puffer_.prebuf = static_cast<uint32_t>(-1);
         puffer_.minreq = static_cast<uint32_t>(pa_usec_to_bytes(anfragezeit_us, &art));
         puffer_.fragsize = static_cast<uint32_t>(-1);

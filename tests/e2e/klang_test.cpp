@@ -18,7 +18,7 @@ TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
     const std::string ordner = e2e_ordner("klang");
     tonserver server(ordner);
     ASSERT_TRUE(server.bereit()) << "the private sound server did not start";
-    setenv("PULSE_SERVER", server.adresse().c_str(), 1);
+    server.umgebung_setzen();
     const std::string datei = ordner + "/aufnahme.raw";
     ASSERT_TRUE(server.aufnahme_starten(datei));
 

@@ -47,7 +47,7 @@ protected:
     bool starten(const std::string& name) {
         ordner = e2e_ordner(name);
         server = std::make_unique<tonserver>(ordner);
-        setenv("PULSE_SERVER", server->adresse().c_str(), 1);
+        server->umgebung_setzen();
         return server->bereit();
     }
 

@@ -60,8 +60,12 @@ std::string tonserver::adresse() const {
 }
 
 std::map<std::string, std::string> tonserver::umgebung() const {
+    // PipeWire's own protocol finds its socket in the runtime folder; a
+    // PulseAudio has none there, so the program takes its pulse protocol.
     return {{"PULSE_SERVER", adresse()},
             {"XDG_RUNTIME_DIR", ordner_},
+            {"PIPEWIRE_RUNTIME_DIR", ordner_},
+            {"PIPEWIRE_REMOTE", "pipewire-0"},
             {"HOME", ordner_},
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + ordner_ + "/bus"}};
 }
@@ -102,6 +106,12 @@ void tonserver::konfigurieren() const {
             unlink(vm.c_str());
             wie_auf_dem_desktop(konfiguration);
         }
+    }
+}
+
+void tonserver::umgebung_setzen() const {
+    for (const auto& [name, wert] : umgebung()) {
+        setenv(name.c_str(), wert.c_str(), 1);
     }
 }
 

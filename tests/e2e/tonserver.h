@@ -35,8 +35,10 @@ public:
 
     bool bereit() const { return bereit_; }
     art welche() const { return art_; }
-    // What a client needs to reach this server and nothing else.
+    // What a client needs to reach this server and nothing else, and
+    // umgebung_setzen() for this process.
     std::map<std::string, std::string> umgebung() const;
+    void umgebung_setzen() const;
     std::string adresse() const;
 
     // Records the sink's monitor (mono, 16 bit, 44.1 kHz) into `datei`
