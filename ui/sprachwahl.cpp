@@ -71,7 +71,12 @@ std::string katalogsprache(const std::function<const char*(const char*)>& umgebu
         return std::find(kataloge.begin(), kataloge.end(), s) != kataloge.end();
     };
     for (const std::string& wunsch : wuensche) {
-        const std::string sprache = sprache_von(wunsch);
+        std::string sprache = sprache_von(wunsch);
+        // A bare "zh" in the list (Taiwan's desktops give "zh_TW:zh") means
+        // the locale's own characters.
+        if (sprache == "zh" && traditionell(sprache_von(locale))) {
+            sprache = sprache_von(locale);
+        }
         const std::string grundsprache = sprache.substr(0, sprache.find('_'));
         if (grundsprache == deutsch) {
             return deutsch;

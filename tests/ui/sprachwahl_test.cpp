@@ -46,6 +46,7 @@ TEST(katalogsprache, another_regions_catalog_serves_where_it_is_written_alike) {
     EXPECT_EQ(waehle({{"LANG", "pt"}}, kataloge), "pt_BR");
     EXPECT_EQ(waehle({{"LANG", "zh_SG.UTF-8"}}, kataloge), "zh_CN");
     EXPECT_EQ(waehle({{"LANG", "zh_TW.UTF-8"}}, kataloge), "de");
+    EXPECT_EQ(waehle({{"LANG", "zh_TW.UTF-8"}, {"LANGUAGE", "zh_TW:zh"}}, kataloge), "de");
     EXPECT_EQ(waehle({{"LANG", "zh_HK.UTF-8"}, {"LANGUAGE", "zh_HK:zh_TW:en"}}, kataloge), "en");
     EXPECT_EQ(waehle({{"LANG", "ja_JP.UTF-8"}}, kataloge), "ja");
 }
