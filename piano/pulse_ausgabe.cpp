@@ -183,7 +183,9 @@ private:
         puffer_.maxlength = static_cast<uint32_t>(-1);
         puffer_.tlength = static_cast<uint32_t>(
             pa_usec_to_bytes(pipewire ? kleinster_puffer_pipewire_us : kleinster_puffer_us, &art));
-        puffer_.prebuf = static_cast<uint32_t>(-1);
+        // Plays from the first byte: a stream that waits for a full cushion
+        // first started only seconds later on a fresh PulseAudio.
+        puffer_.prebuf = 0;
         puffer_.minreq = static_cast<uint32_t>(pa_usec_to_bytes(anfragezeit_us, &art));
         puffer_.fragsize = static_cast<uint32_t>(-1);
         if (pa_stream_connect_playback(strom_, nullptr, &puffer_, PA_STREAM_ADJUST_LATENCY, nullptr,
@@ -224,7 +226,14 @@ private:
 
     static void schreiben(pa_stream* strom, size_t bytes, void* daten) {
         auto* self = static_cast<pulse*>(daten);
-        self->stand_.angefragt();
+        // The first request of a new stream asks for its whole cushion
+        // before anything plays (PipeWire's pulse layer asks so before its
+        // graph has even linked the stream): only the requests after it
+        // show that audio is taken.
+        if (self->gefuellt_) {
+            self->stand_.angefragt();
+        }
+        self->gefuellt_ = true;
         constexpr size_t frame = 2 * sizeof(float);
         bool still = false;
         while (bytes >= frame) {
@@ -296,6 +305,7 @@ private:
     ausgabestand stand_;
     pa_buffer_attr puffer_{};  // under the loop's lock
     bool geweckt_ = false;     // under the loop's lock
+    bool gefuellt_ = false;    // the stream's first request answered; under the loop's lock
 };
 
 }  // namespace

@@ -135,6 +135,10 @@ TEST_F(neustart, the_piano_rests_after_a_silence_and_wakes_for_the_next_phrase) 
     kompas::ruhezeit_setzen(std::chrono::milliseconds(300));
     ASSERT_TRUE(starten("ruhe"));
     const auto ruht = [] { return kompas::eingebauter_synth().ruht(); };
+    // PulseAudio's null sink renders in blocks of two seconds while nobody
+    // asks it for less, and takes a new stream's audio only after the block
+    // it is in: a recording keeps its blocks short, as a sound card's are.
+    ASSERT_TRUE(server->aufnahme_starten(ordner + "/vorlauf.raw"));
     spieler.spiele_gleichzeitig({{60, 20}});
     ASSERT_TRUE(warte_bis(10, ruht)) << "the piano did not come to rest";
     hoere_quinte();
