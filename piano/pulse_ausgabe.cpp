@@ -27,8 +27,9 @@ constexpr pa_usec_t kleinster_puffer_us = 15'000;
 constexpr pa_usec_t kleinster_puffer_pipewire_us = 20'000;
 constexpr pa_usec_t groesster_puffer_us = 40'000;
 // The server asks for audio in steps of this: the smaller, the sooner after
-// a press the proof that the sound moves comes (see belegen()).
-constexpr pa_usec_t anfragezeit_us = 1'000;
+// a press the proof that the sound moves comes (see belegen()); 1 ms ran
+// dry now and then on Debian 13 where 2.5 ms did not.
+constexpr pa_usec_t anfragezeit_us = 2'500;
 
 using zustand = tonausgabe::zustand;
 

@@ -137,7 +137,8 @@ stock_beschriftungen knoepfe() {
         {"fi", {"&OK", "Peruuta"}},         {"cs", {"&OK", "Storno"}},
         {"hu", {"&Ok", "Mégsem"}},          {"ru", {"&ОК", "Отмена"}},
         {"uk", {"&Гаразд", "Скасувати"}},   {"ja", {"OK (&O)", "キャンセル (C)"}},
-        {"zh_CN", {"确认(&O)", "取消(C)"}}, {"de", {"&OK", "Abbrechen"}}};
+        {"zh_CN", {"确认(&O)", "取消(C)"}}, {"de", {"&OK", "Abbrechen"}},
+        {"pt_BR", {"&OK", "Cancelar"}}};
     const auto gefunden = sprachen.find(sprache);
     return gefunden != sprachen.end() ? gefunden->second : stock_beschriftungen{"&OK", "Cancel"};
 }
