@@ -40,13 +40,13 @@ im "apt-get -q update >/dev/null && apt-get -q install -y ./tmp/$(basename "$deb
     xvfb xauth x11-utils >/tmp/apt.log 2>&1 || { tail -30 /tmp/apt.log; exit 1; }"
 
 echo "== Dateien"
-for f in /usr/bin/klangkompass \
-         /usr/share/locale/en/LC_MESSAGES/kompas.mo \
-         /usr/share/locale/fr/LC_MESSAGES/kompas.mo \
-         /usr/share/locale/es/LC_MESSAGES/kompas.mo \
-         /usr/share/locale/it/LC_MESSAGES/kompas.mo \
-         /usr/share/locale/nl/LC_MESSAGES/kompas.mo \
-         /usr/share/locale/pl/LC_MESSAGES/kompas.mo \
+# Every catalog of po/ must be in the package.
+kataloge=""
+for po in "$hier"/../po/*.po; do
+  kataloge="$kataloge /usr/share/locale/$(basename "$po" .po)/LC_MESSAGES/kompas.mo"
+done
+# shellcheck disable=SC2086 # the list of catalogs
+for f in /usr/bin/klangkompass $kataloge \
          /usr/share/applications/de.klangkompass.Klangkompass.desktop \
          /usr/share/icons/hicolor/scalable/apps/klangkompass.svg \
          /usr/share/metainfo/de.klangkompass.Klangkompass.metainfo.xml \
