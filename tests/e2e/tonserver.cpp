@@ -60,8 +60,8 @@ std::string tonserver::adresse() const {
 }
 
 std::map<std::string, std::string> tonserver::umgebung() const {
-    // PipeWire's own protocol finds its socket in the runtime folder; a
-    // PulseAudio has none there, so the program takes its pulse protocol.
+    // The two PIPEWIRE_ variables lead a client of PipeWire's own protocol
+    // (the bench's comparison) to this server's socket.
     return {{"PULSE_SERVER", adresse()},
             {"XDG_RUNTIME_DIR", ordner_},
             {"PIPEWIRE_RUNTIME_DIR", ordner_},
