@@ -2,6 +2,8 @@
 
 #include <pulse/simple.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -32,8 +34,15 @@ public:
         puffer.tlength = puffer.prebuf = puffer.minreq = static_cast<uint32_t>(-1);
         puffer.fragsize = block * 2;
         int fehler = 0;
+        // PipeWire's pulse layer delivers a recording in fragments of at
+        // least 256 frames at 48 kHz and runs the whole graph at the pace of
+        // its smallest fragment: the ear must not set the pace the program's
+        // stream would have on a desktop where nobody records. It takes this
+        // from the recording's own properties (PULSE_PROP), only for it.
+        setenv("PULSE_PROP", "pulse.min.frag=128/44100 pulse.min.quantum=128/44100", 1);
         strom_ = pa_simple_new(server.c_str(), "bench", PA_STREAM_RECORD, "hoerer.monitor",
                                "messen", &art, nullptr, &puffer, &fehler);
+        unsetenv("PULSE_PROP");
         if (strom_) {
             faden_ = std::thread([this] { lauschen(); });
         }

@@ -213,6 +213,7 @@ void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {
         case 0x90:
             // Velocity 0 ends the note, as on any MIDI device.
             fluid_synth_noteon(synth_, kanal, daten1, daten2);
+            neue_noten_ = neue_noten_ || daten2 > 0;
             break;
         case 0x80:
             fluid_synth_noteoff(synth_, kanal, daten1);
@@ -225,6 +226,15 @@ void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {
             break;
         default:
             break;
+    }
+}
+
+void eingebauter_synthesizer::gesendet() {
+    if (neue_noten_) {
+        neue_noten_ = false;
+        if (tonausgabe* ausgabe = aktiv()) {
+            ausgabe->noten_gesendet();
+        }
     }
 }
 

@@ -43,6 +43,9 @@ public:
     // A MIDI short message, handed over as it is: a note-on with velocity 0
     // ends the note.
     void nachricht(uint32_t kurznachricht);
+    // The messages of this moment of a phrase are all sent (it waits now):
+    // notes begun since the last call may go out at once.
+    void gesendet();
 
     // Renders audio without an output device (for checking the sound).
     void rendern(float* links, float* rechts, int frames);
@@ -80,6 +83,7 @@ private:
     // thread only, under the lock.
     std::mutex klang_;
     int aktive_nummer_ = 0;
+    bool neue_noten_ = false;  // a note began since gesendet(); GUI thread
     std::string soundfont_;
 };
 

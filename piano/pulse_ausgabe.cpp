@@ -13,25 +13,37 @@ namespace kompas {
 namespace {
 
 // The stream's cushion: how much audio waits at the server ahead of what
-// plays, so a note sounds about this long after its message (the server's
-// own latency added). It starts at what ran without a gap under two busy
-// loops on a 2-core machine and grows each time the stream runs dry in a
-// phrase, up to the largest, as sound servers do with their own watermark:
-// a desktop that gives the program's thread no real-time scheduling ends
-// with the cushion it needs. PipeWire's pulse layer buffers in steps of its
-// own quantum whatever the stream asks, and 15 ms ran dry there now and then
-// under the same load: it starts with 20 ms. Smaller cushions (8 ms, and the
-// pulse layer's quantum lowered to 128 frames) ran dry on this machine when
-// two sound tests ran at once.
+// plays. Every note but the first ones of a phrase after a silence sounds
+// this long after its message (the server's own latency added); those first
+// ones go ahead of it (see noten_gesendet()). It starts at what ran without
+// a gap under two busy loops on a 2-core machine and grows each time the
+// stream runs dry in a phrase, up to the largest, as sound servers do with
+// their own watermark: a desktop that gives the program's thread no
+// real-time scheduling ends with the cushion it needs. Smaller cushions
+// (8 ms) ran dry on this machine when two sound tests ran at once.
 constexpr pa_usec_t kleinster_puffer_us = 15'000;
-constexpr pa_usec_t kleinster_puffer_pipewire_us = 20'000;
+// PipeWire's pulse layer runs a stream in cycles of half its cushion less
+// two requests (at least its smallest cycle), the graph in the smallest
+// cycle any stream asks for, and a note takes about three cycles to the
+// sink: a 15 ms cushion would mean cycles of 5.3 ms. This cushion gives
+// cycles of 128 frames (2.7 ms) beside its smallest request, 256 frames, and
+// leaves the stream as much time to answer a request as PulseAudio's does.
+constexpr const char* pipewire_zyklus = "128/48000";
+constexpr pa_usec_t kleinster_puffer_pipewire_us = 2 * (128 + 256) * 1'000'000 / 48'000;
 constexpr pa_usec_t groesster_puffer_us = 40'000;
-// The server asks for audio in steps of this: the smaller, the sooner after
-// a press the proof that the sound moves comes (see belegen()); 1 ms ran
-// dry now and then on Debian 13 where 2.5 ms did not.
+// The server asks for audio in steps of this (PipeWire's pulse layer in
+// steps of at least 256 frames); 1 ms ran dry now and then on Debian 13
+// where 2.5 ms did not.
 constexpr pa_usec_t anfragezeit_us = 2'500;
 
 using zustand = tonausgabe::zustand;
+
+// PipeWire's pulse layer takes a stream's smallest cycle from the stream's
+// properties (only there), the context's get it as well in case a later
+// version looks there. PulseAudio ignores it.
+void zyklus_setzen(pa_proplist* eigenschaften) {
+    pa_proplist_sets(eigenschaften, "pulse.min.quantum", pipewire_zyklus);
+}
 
 // One context and one playback stream on a threaded main loop of their
 // own. Everything libpulse calls back happens on that loop's thread, which
@@ -60,6 +72,7 @@ public:
         // server is moving it onto its shared ring buffer, which it does only
         // with shared memory. A few hundred kilobytes a second cost nothing.
         pa_proplist_sets(eigenschaften, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+        zyklus_setzen(eigenschaften);
         kontext_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(schleife_),
                                                 "Klangkompass", eigenschaften);
         pa_proplist_free(eigenschaften);
@@ -108,6 +121,10 @@ public:
         }
         pa_threaded_mainloop_lock(schleife_);
         const pa_usec_t ende = pa_rtclock_now() + std::chrono::microseconds(hoechstens).count();
+        // What waits at the server after a silence is silence: the phrase's
+        // first notes may go over it.
+        const bool nach_stille = ruhe_.still_seit() * 2 * static_cast<int64_t>(sizeof(float)) >=
+                                 static_cast<int64_t>(puffer_.tlength);
         // From here on the output does not go to rest: not even on the
         // block it plays while it wakes.
         ruhe_.belegen();
@@ -116,10 +133,16 @@ public:
             stand_.wecken();
             korken(false);
         }
+        fragen_ = true;
+        erste_lesestelle_ = -1;
+        alte_antworten_ = offene_fragen_;
+        lesestelle_fragen();
         warten(ende, [this, beginn] {
             return stand_.jetzt() == zustand::weg || stand_.bewegt_seit(beginn);
         });
+        fragen_ = false;
         const bool bereit = stand_.bewegt_seit(beginn);
+        vorziehen_ = bereit && nach_stille;
         if (!bereit) {
             // Nothing took its audio in time: it cannot sound.
             stand_.verloren();
@@ -127,6 +150,63 @@ public:
         }
         pa_threaded_mainloop_unlock(schleife_);
         return bereit;
+    }
+
+    // Asks the server where it reads in the stream, again after each answer
+    // while a phrase waits: its read position moving after the phrase began
+    // shows that it takes audio, mostly before its next request would (on
+    // PipeWire's pulse layer that comes up to two cycles later). A server
+    // that answers without taking audio (PipeWire's pulse layer while its
+    // graph is stuck) reports the same position, again and again.
+    void lesestelle_fragen() {
+        if (!strom_ || pa_stream_get_state(strom_) != PA_STREAM_READY) {
+            return;
+        }
+        if (pa_operation* vorgang = pa_stream_update_timing_info(
+                strom_,
+                [](pa_stream* strom, int erfolg, void* daten) {
+                    static_cast<pulse*>(daten)->lesestelle_erhalten(strom, erfolg);
+                },
+                this)) {
+            ++offene_fragen_;
+            pa_operation_unref(vorgang);
+        }
+    }
+
+    void lesestelle_erhalten(pa_stream* strom, int erfolg) {
+        --offene_fragen_;
+        if (alte_antworten_ > 0) {
+            --alte_antworten_;  // asked before this phrase began: proves nothing
+            return;
+        }
+        const pa_timing_info* zeit = erfolg ? pa_stream_get_timing_info(strom) : nullptr;
+        if (!fragen_ || !zeit || zeit->read_index_corrupt) {
+            return;
+        }
+        if (erste_lesestelle_ < 0) {
+            erste_lesestelle_ = zeit->read_index;
+        } else if (zeit->read_index > erste_lesestelle_) {
+            stand_.angefragt();
+            return;
+        }
+        lesestelle_fragen();
+    }
+
+    // The first notes of a phrase after a silence are written from the
+    // server's read position on, over the silence that waited there, and the
+    // cushion behind them is filled at once: they sound after the server's
+    // own latency, not after the cushion's. Only the phrase's later notes
+    // come the cushion later, as every note does while the output plays.
+    void noten_gesendet() override {
+        if (!schleife_) {
+            return;
+        }
+        pa_threaded_mainloop_lock(schleife_);
+        if (vorziehen_ && strom_ && stand_.jetzt() == zustand::spielt) {
+            vorziehen_ = false;
+            fuellen(puffer_.tlength, PA_SEEK_RELATIVE_ON_READ);
+        }
+        pa_threaded_mainloop_unlock(schleife_);
     }
 
     void freigeben() override {
@@ -172,6 +252,7 @@ private:
         const pa_sample_spec art{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_), 2};
         pa_proplist* eigenschaften = pa_proplist_new();
         pa_proplist_sets(eigenschaften, PA_PROP_MEDIA_ROLE, "music");
+        zyklus_setzen(eigenschaften);
         strom_ = pa_stream_new_with_proplist(kontext_, "Klavier", &art, nullptr, eigenschaften);
         pa_proplist_free(eigenschaften);
         if (!strom_) {
@@ -225,7 +306,7 @@ private:
         }
     }
 
-    static void schreiben(pa_stream* strom, size_t bytes, void* daten) {
+    static void schreiben(pa_stream*, size_t bytes, void* daten) {
         auto* self = static_cast<pulse*>(daten);
         // The first request of a new stream asks for its whole cushion
         // before anything plays (PipeWire's pulse layer asks so before its
@@ -235,32 +316,45 @@ private:
             self->stand_.angefragt();
         }
         self->gefuellt_ = true;
-        constexpr size_t frame = 2 * sizeof(float);
-        bool still = false;
-        while (bytes >= frame) {
-            void* puffer = nullptr;
-            size_t laenge = bytes;
-            if (pa_stream_begin_write(strom, &puffer, &laenge) < 0 || !puffer) {
-                return;
-            }
-            const size_t frames = std::min(laenge, bytes) / frame;
-            if (frames == 0) {
-                pa_stream_cancel_write(strom);
-                return;
-            }
-            auto* proben = static_cast<float*>(puffer);
-            self->quelle_(proben, static_cast<int>(frames));
-            still = self->ruhe_.nach_block(proben, static_cast<int>(frames));
-            pa_stream_write(strom, puffer, frames * frame, nullptr, 0, PA_SEEK_RELATIVE);
-            bytes -= frames * frame;
+        const bool ruhen = self->fuellen(bytes, PA_SEEK_RELATIVE);
+        if (self->ruhe_.still_seit() * 2 * static_cast<int64_t>(sizeof(float)) <
+            static_cast<int64_t>(bytes)) {
+            // The phrase's first notes went out with this request already.
+            self->vorziehen_ = false;
         }
-        if (still && self->stand_.jetzt() == zustand::spielt) {
+        if (ruhen && self->stand_.jetzt() == zustand::spielt) {
             // After a silence: corked, so that the server can let the
             // device sleep and nothing of the program's wakes until the
             // next phrase.
             self->stand_.ruhen();
             self->korken(true);
         }
+    }
+
+    // Writes `bytes` of audio from the source, the first at `wohin`, the
+    // rest behind it. True when the output should rest now.
+    bool fuellen(size_t bytes, pa_seek_mode_t wohin) {
+        constexpr size_t frame = 2 * sizeof(float);
+        bool still = false;
+        while (bytes >= frame) {
+            void* puffer = nullptr;
+            size_t laenge = bytes;
+            if (pa_stream_begin_write(strom_, &puffer, &laenge) < 0 || !puffer) {
+                return still;
+            }
+            const size_t frames = std::min(laenge, bytes) / frame;
+            if (frames == 0) {
+                pa_stream_cancel_write(strom_);
+                return still;
+            }
+            auto* proben = static_cast<float*>(puffer);
+            quelle_(proben, static_cast<int>(frames));
+            still = ruhe_.nach_block(proben, static_cast<int>(frames));
+            pa_stream_write(strom_, puffer, frames * frame, nullptr, 0, wohin);
+            wohin = PA_SEEK_RELATIVE;
+            bytes -= frames * frame;
+        }
+        return still;
     }
 
     void korken(bool zu) {
@@ -307,6 +401,13 @@ private:
     pa_buffer_attr puffer_{};  // under the loop's lock
     bool geweckt_ = false;     // under the loop's lock
     bool gefuellt_ = false;    // the stream's first request answered; under the loop's lock
+    // While a phrase waits: whether to ask for the read position, the first
+    // one answered, and the answers still due to questions from before.
+    bool fragen_ = false;
+    int64_t erste_lesestelle_ = -1;
+    int offene_fragen_ = 0;
+    int alte_antworten_ = 0;
+    bool vorziehen_ = false;  // a phrase after a silence has sent no note yet; loop's lock
 };
 
 }  // namespace

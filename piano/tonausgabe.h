@@ -38,6 +38,11 @@ public:
     virtual void freigeben() = 0;
     // How often the output ran dry since it started (each a gap in the sound).
     virtual int64_t aussetzer() const = 0;
+    // The notes of this moment of the phrase have all been handed to the
+    // synthesizer. The first ones of a phrase that began after a silence
+    // then sound as soon as the output can: ahead of the silence already
+    // waiting at the server.
+    virtual void noten_gesendet() {}
 };
 
 // How long an output that has been taking audio may go without asking for
@@ -103,7 +108,8 @@ public:
 
     void belegen();
     void freigeben();
-    bool offen() const { return offen_ > 0; }  // a phrase is open
+    bool offen() const { return offen_ > 0; }       // a phrase is open
+    int64_t still_seit() const { return stille_; }  // frames of silence in a row
     // After each block of interleaved stereo samples: true when the output
     // should rest now.
     bool nach_block(const float* stereo, int frames);

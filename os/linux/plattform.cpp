@@ -25,7 +25,10 @@ public:
 class synth_port : public offener_port {
 public:
     explicit synth_port(eingebauter_synthesizer& s) : synth_(s) {}
-    ~synth_port() override { synth_.ausgabe_freigeben(); }
+    ~synth_port() override {
+        synth_.gesendet();
+        synth_.ausgabe_freigeben();
+    }
     void senden(uint32_t nachricht) override { synth_.nachricht(nachricht); }
 
 private:
@@ -72,7 +75,12 @@ public:
 
     void schliessen(port_handle port) override { delete reinterpret_cast<offener_port*>(port); }
 
-    void warten(int64_t millisekunden) override { blockierend_warten(millisekunden); }
+    // A phrase waits only once the notes of its moment are all sent: the
+    // piano may start them at once (a chord's notes together).
+    void warten(int64_t millisekunden) override {
+        synth_.gesendet();
+        blockierend_warten(millisekunden);
+    }
 
     void ausgeben(const std::string& text) override {
         std::fwrite(text.data(), 1, text.size(), stdout);
