@@ -38,9 +38,9 @@ constexpr pa_usec_t anfragezeit_us = 2'500;
 
 using zustand = tonausgabe::zustand;
 
-// PipeWire's pulse layer takes a stream's smallest cycle from the stream's
-// properties (only there), the context's get it as well in case a later
-// version looks there. PulseAudio ignores it.
+// PipeWire's pulse layer (0.3.65) took a stream's smallest cycle only with
+// it set on the context as well as on the stream; on the stream alone it
+// kept 256 frames. PulseAudio ignores it.
 void zyklus_setzen(pa_proplist* eigenschaften) {
     pa_proplist_sets(eigenschaften, "pulse.min.quantum", pipewire_zyklus);
 }
@@ -123,8 +123,7 @@ public:
         const pa_usec_t ende = pa_rtclock_now() + std::chrono::microseconds(hoechstens).count();
         // What waits at the server after a silence is silence: the phrase's
         // first notes may go over it.
-        const bool nach_stille = ruhe_.still_seit() * 2 * static_cast<int64_t>(sizeof(float)) >=
-                                 static_cast<int64_t>(puffer_.tlength);
+        const bool nach_stille = still_fuer(puffer_.tlength);
         // From here on the output does not go to rest: not even on the
         // block it plays while it wakes.
         ruhe_.belegen();
@@ -317,8 +316,7 @@ private:
         }
         self->gefuellt_ = true;
         const bool ruhen = self->fuellen(bytes, PA_SEEK_RELATIVE);
-        if (self->ruhe_.still_seit() * 2 * static_cast<int64_t>(sizeof(float)) <
-            static_cast<int64_t>(bytes)) {
+        if (!self->still_fuer(bytes)) {
             // The phrase's first notes went out with this request already.
             self->vorziehen_ = false;
         }
@@ -329,6 +327,12 @@ private:
             self->stand_.ruhen();
             self->korken(true);
         }
+    }
+
+    // Whether the last `bytes` of audio written stayed below hearing.
+    bool still_fuer(size_t bytes) const {
+        return ruhe_.still_seit() * 2 * static_cast<int64_t>(sizeof(float)) >=
+               static_cast<int64_t>(bytes);
     }
 
     // Writes `bytes` of audio from the source, the first at `wohin`, the

@@ -70,42 +70,36 @@ std::map<std::string, std::string> tonserver::umgebung() const {
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + ordner_ + "/bus"}};
 }
 
-// A copy of Debian's `konfiguration` in the server's own configuration
-// folder, with the settings for virtual machines switched off: the older
-// PipeWire keeps them in a `vm.overrides` block, the newer in rules that
-// match `cpu.vm.name`.
-void tonserver::wie_auf_dem_desktop(const std::string& konfiguration) const {
-    std::ifstream ein("/usr/share/pipewire/" + konfiguration);
-    std::string text((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
-    for (const auto& [alt, neu] : {std::pair<std::string, std::string>{"vm.overrides", "vm.aus"},
-                                   {"cpu.vm.name = !null", "cpu.vm.name = \"keine\""}}) {
-        for (size_t stelle = text.find(alt); stelle != std::string::npos;
-             stelle = text.find(alt, stelle + neu.size())) {
-            text.replace(stelle, alt.size(), neu);
-        }
-    }
-    std::ofstream(ordner_ + "/config/pipewire/" + konfiguration) << text;
-}
-
-// As on a desktop, or with what Debian's configuration sets in a virtual
-// machine, whether or not PipeWire finds itself in one (without a DMI table
-// it does not), so that both can be compared on any machine.
+// As on a desktop: a copy of Debian's configuration with the settings for
+// virtual machines switched off (the older PipeWire keeps them in a
+// `vm.overrides` block, the newer in rules that match `cpu.vm.name`); or
+// with what those settings set, in drop-in files, whether or not PipeWire
+// finds itself in a VM (without a DMI table it does not), so that both can
+// be compared on any machine.
 void tonserver::konfigurieren() const {
-    const std::string ordner = ordner_ + "/config/pipewire";
-    for (const char* name : {"pipewire", "pipewire-pulse"}) {
-        const std::string konfiguration = std::string(name) + ".conf";
-        const std::string vm = ordner + "/" + konfiguration + ".d/vm.conf";
+    const std::string ordner = ordner_ + "/config/pipewire/";
+    for (const std::string name : {"pipewire.conf", "pipewire-pulse.conf"}) {
+        const std::string vm = ordner + name + ".d/vm.conf";
+        unlink((wie_in_einer_vm_ ? ordner + name : vm).c_str());
         if (wie_in_einer_vm_) {
-            unlink((ordner + "/" + konfiguration).c_str());
-            mkdir((ordner + "/" + konfiguration + ".d").c_str(), 0700);
+            mkdir((ordner + name + ".d").c_str(), 0700);
             std::ofstream(vm)
-                << (konfiguration == "pipewire.conf"
+                << (name == "pipewire.conf"
                         ? "context.properties = { default.clock.min-quantum = 1024 }\n"
                         : "pulse.properties = { pulse.min.quantum = 1024/48000 }\n");
-        } else {
-            unlink(vm.c_str());
-            wie_auf_dem_desktop(konfiguration);
+            continue;
         }
+        std::ifstream ein("/usr/share/pipewire/" + name);
+        std::string text((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
+        for (const auto& [alt, neu] :
+             {std::pair<std::string, std::string>{"vm.overrides", "vm.aus"},
+              {"cpu.vm.name = !null", "cpu.vm.name = \"keine\""}}) {
+            for (size_t stelle = text.find(alt); stelle != std::string::npos;
+                 stelle = text.find(alt, stelle + neu.size())) {
+                text.replace(stelle, alt.size(), neu);
+            }
+        }
+        std::ofstream(ordner + name) << text;
     }
 }
 

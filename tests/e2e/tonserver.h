@@ -61,7 +61,6 @@ public:
 private:
     bool starten();
     void konfigurieren() const;
-    void wie_auf_dem_desktop(const std::string& konfiguration) const;
 
     std::string ordner_;
     art art_;
