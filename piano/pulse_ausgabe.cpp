@@ -23,18 +23,21 @@ namespace {
 // (8 ms) ran dry on this machine when two sound tests ran at once.
 constexpr pa_usec_t kleinster_puffer_us = 15'000;
 // PipeWire's pulse layer runs a stream in cycles of half its cushion less
-// two requests (at least its smallest cycle), the graph in the smallest
-// cycle any stream asks for, and a note takes about three cycles to the
-// sink: a 15 ms cushion would mean cycles of 5.3 ms. This cushion gives
-// cycles of 128 frames (2.7 ms) beside its smallest request, 256 frames, and
-// leaves the stream as much time to answer a request as PulseAudio's does.
+// two requests, the graph in the smallest cycle any stream asks for,
+// rounded down to a power of two, and a note takes about three cycles to
+// the sink. With requests of 256 frames, any cushion under
+// 2 * (256 + 256) frames (21.3 ms) gives cycles of 128 frames (2.7 ms); of
+// it, the stream has half to answer a request in. 16 ms (8 ms to answer)
+// ran dry now and then on a quiet machine.
 constexpr const char* pipewire_zyklus = "128/48000";
-constexpr pa_usec_t kleinster_puffer_pipewire_us = 2 * (128 + 256) * 1'000'000 / 48'000;
+constexpr pa_usec_t kleinster_puffer_pipewire_us = 21'000;
 constexpr pa_usec_t groesster_puffer_us = 40'000;
-// The server asks for audio in steps of this (PipeWire's pulse layer in
-// steps of at least 256 frames); 1 ms ran dry now and then on Debian 13
-// where 2.5 ms did not.
+// The server asks for audio in steps of this; 1 ms ran dry now and then on
+// Debian 13 where 2.5 ms did not. PipeWire's pulse layer takes steps of at
+// least 256 frames on Debian 12, of 128 on Debian 13, where the cushion
+// above would then give cycles of 256: its requests are asked for in 256.
 constexpr pa_usec_t anfragezeit_us = 2'500;
+constexpr pa_usec_t anfragezeit_pipewire_us = 256 * 1'000'000 / 48'000;
 
 using zustand = tonausgabe::zustand;
 
@@ -267,7 +270,8 @@ private:
         // Plays from the first byte: a stream that waits for a full cushion
         // first started only seconds later on a fresh PulseAudio.
         puffer_.prebuf = 0;
-        puffer_.minreq = static_cast<uint32_t>(pa_usec_to_bytes(anfragezeit_us, &art));
+        puffer_.minreq = static_cast<uint32_t>(
+            pa_usec_to_bytes(pipewire ? anfragezeit_pipewire_us : anfragezeit_us, &art));
         puffer_.fragsize = static_cast<uint32_t>(-1);
         if (pa_stream_connect_playback(strom_, nullptr, &puffer_, PA_STREAM_ADJUST_LATENCY, nullptr,
                                        nullptr) < 0) {

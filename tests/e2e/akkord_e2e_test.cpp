@@ -40,7 +40,8 @@ TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
     EXPECT_EQ(b.ausgabe(), "");
     LUECKENLOS(aufnahme);
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
-    ASSERT_EQ(einsaetze.size(), 4u) << "expected four notes entering";
+    ASSERT_EQ(einsaetze.size(), 4u)
+        << "expected four notes entering, found " << testing::PrintToString(einsaetze);
     for (size_t i = 1; i < 4; ++i) {
         EXPECT_NEAR(einsaetze[i] - einsaetze[i - 1], 1.0, 0.05) << "entry " << i;
     }

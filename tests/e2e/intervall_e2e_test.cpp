@@ -36,7 +36,8 @@ TEST(intervall_e2e, the_marked_fifth_sounds_from_a_start_note_and_gets_its_verdi
     EXPECT_EQ(b.ausgabe(), "");
     LUECKENLOS(aufnahme);
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
-    ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of one interval";
+    ASSERT_EQ(einsaetze.size(), 2u)
+        << "expected the two notes of one interval, found " << testing::PrintToString(einsaetze);
     EXPECT_NEAR(einsaetze[1] - einsaetze[0], 1.0, 0.05);
 
     const double f = klanganalyse::spektraler_grundton(klang, einsaetze[0] + 0.1, 0.8);
