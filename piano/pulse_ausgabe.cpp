@@ -23,19 +23,20 @@ namespace {
 // (8 ms) ran dry on this machine when two sound tests ran at once.
 constexpr pa_usec_t kleinster_puffer_us = 15'000;
 // PipeWire's pulse layer runs a stream in cycles of half its cushion less
-// two requests, the graph in the smallest cycle any stream asks for,
-// rounded down to a power of two, and a note takes about three cycles to
-// the sink. With requests of 256 frames, any cushion under
-// 2 * (256 + 256) frames (21.3 ms) gives cycles of 128 frames (2.7 ms); of
-// it, the stream has half to answer a request in. 16 ms (8 ms to answer)
-// ran dry now and then on a quiet machine.
-constexpr const char* pipewire_zyklus = "128/48000";
+// two requests, but never shorter than the cycle the stream asks for, and
+// the graph in the shortest cycle any stream asks for; a note takes about
+// three cycles to the sink. 256 frames (5.3 ms) keep a note within 10 ms of
+// its press; with 128 frames the graph lost whole cycles of its mix, every
+// stream's, a few times a minute on a quiet 2-core machine and dozens of
+// times while a program started beside it. Of the cushion, the stream has
+// half to answer a request in: 16 ms ran dry now and then.
+constexpr const char* pipewire_zyklus = "256/48000";
 constexpr pa_usec_t kleinster_puffer_pipewire_us = 21'000;
 constexpr pa_usec_t groesster_puffer_us = 40'000;
 // The server asks for audio in steps of this; 1 ms ran dry now and then on
 // Debian 13 where 2.5 ms did not. PipeWire's pulse layer takes steps of at
-// least 256 frames on Debian 12, of 128 on Debian 13, where the cushion
-// above would then give cycles of 256: its requests are asked for in 256.
+// least 256 frames on Debian 12 and of 128 on Debian 13: they are asked for
+// in its cycle's 256.
 constexpr pa_usec_t anfragezeit_us = 2'500;
 constexpr pa_usec_t anfragezeit_pipewire_us = 256 * 1'000'000 / 48'000;
 
