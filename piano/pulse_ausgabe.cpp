@@ -15,38 +15,39 @@ namespace {
 // The stream's cushion: how much audio waits at the server ahead of what
 // plays. Every note but the first ones of a phrase after a silence sounds
 // this long after its message (the server's own latency added); those first
-// ones go ahead of it (see noten_gesendet()). It starts at what ran without
-// a gap under two busy loops on a 2-core machine and grows each time the
-// stream runs dry in a phrase, up to the largest, as sound servers do with
-// their own watermark: a desktop that gives the program's thread no
-// real-time scheduling ends with the cushion it needs. Smaller cushions
-// (8 ms) ran dry on this machine when two sound tests ran at once.
-constexpr pa_usec_t kleinster_puffer_us = 15'000;
+// ones go ahead of it (see noten_gesendet()), so the cushion costs a press
+// nothing. It starts where both servers ran without a gap under two busy
+// loops on a 2-core machine, and grows each time the stream runs dry in a
+// phrase, up to the largest, as sound servers do with their own watermark:
+// a desktop that gives the program's thread no real-time scheduling ends
+// with the cushion it needs. 15 ms ran dry on PulseAudio when the machine
+// held a core for 17 ms, 16 ms now and then on PipeWire's pulse layer,
+// which gives a stream half its cushion to answer a request in.
+constexpr pa_usec_t kleinster_puffer_us = 21'000;
+constexpr pa_usec_t groesster_puffer_us = 40'000;
 // PipeWire's pulse layer runs a stream in cycles of half its cushion less
 // two requests, but never shorter than the cycle the stream asks for, and
 // the graph in the shortest cycle any stream asks for; a note takes about
-// three cycles to the sink. 256 frames (5.3 ms) keep a note within 10 ms of
-// its press; with 128 frames the graph lost whole cycles of its mix, every
-// stream's, a few times a minute on a quiet 2-core machine and dozens of
-// times while a program started beside it. Of the cushion, the stream has
-// half to answer a request in: 16 ms ran dry now and then.
-constexpr const char* pipewire_zyklus = "256/48000";
-constexpr pa_usec_t kleinster_puffer_pipewire_us = 21'000;
-constexpr pa_usec_t groesster_puffer_us = 40'000;
+// three cycles to the sink. Cycles of 128 frames (2.7 ms) keep a note within
+// 10 ms of its press. On a 2-core machine the graph then loses a whole
+// cycle of its mix now and then; in cycles of 256 it did not, but a press
+// just after the graph froze was now and then counted as playing.
+// PulseAudio ignores it.
+constexpr int pipewire_zyklus = 128;
+constexpr int pipewire_rate = 48'000;
 // The server asks for audio in steps of this; 1 ms ran dry now and then on
 // Debian 13 where 2.5 ms did not. PipeWire's pulse layer takes steps of at
-// least 256 frames on Debian 12 and of 128 on Debian 13: they are asked for
-// in its cycle's 256.
+// least 256 frames on Debian 12 and of 128 on Debian 13, where the stream's
+// cycle would then be 256: they are asked for in 256.
 constexpr pa_usec_t anfragezeit_us = 2'500;
-constexpr pa_usec_t anfragezeit_pipewire_us = 256 * 1'000'000 / 48'000;
+constexpr pa_usec_t anfragezeit_pipewire_us = pa_usec_t{256} * 1'000'000 / pipewire_rate;
 
 using zustand = tonausgabe::zustand;
 
 // PipeWire's pulse layer (0.3.65) took a stream's smallest cycle only with
-// it set on the context as well as on the stream; on the stream alone it
-// kept 256 frames. PulseAudio ignores it.
+// it set on the context as well as on the stream.
 void zyklus_setzen(pa_proplist* eigenschaften) {
-    pa_proplist_sets(eigenschaften, "pulse.min.quantum", pipewire_zyklus);
+    pa_proplist_setf(eigenschaften, "pulse.min.quantum", "%d/%d", pipewire_zyklus, pipewire_rate);
 }
 
 // One context and one playback stream on a threaded main loop of their
@@ -266,8 +267,7 @@ private:
         pa_stream_set_write_callback(strom_, schreiben, this);
         pa_stream_set_underflow_callback(strom_, ausgesetzt, this);
         puffer_.maxlength = static_cast<uint32_t>(-1);
-        puffer_.tlength = static_cast<uint32_t>(
-            pa_usec_to_bytes(pipewire ? kleinster_puffer_pipewire_us : kleinster_puffer_us, &art));
+        puffer_.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kleinster_puffer_us, &art));
         // Plays from the first byte: a stream that waits for a full cushion
         // first started only seconds later on a fresh PulseAudio.
         puffer_.prebuf = 0;
