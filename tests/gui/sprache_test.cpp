@@ -106,12 +106,6 @@ const std::map<std::string, texte> kennzeichen = {
     {"pl", {"Trening interwałów", "Rozpoznawanie akordów", "Kwinta", "Dominanta septymowa", "&OK"}},
     {"pt_BR",
      {"Treino de intervalos", "Reconhecer acordes", "Quinta", "Sétima da dominante", "&OK"}},
-    {"ru", {"Тренажёр интервалов", "Определение аккордов", "Квинта", "Доминантсептаккорд", "&ОК"}},
-    {"uk",
-     {"Тренажер інтервалів", "Розпізнавання акордів", "Квінта", "Домінантсептакорд", "&Гаразд"}},
-    {"cs", {"Cvičení intervalů", "Poznávání akordů", "Kvinta", "Dominantní septakord", "&OK"}},
-    {"sv", {"Intervallträning", "Känn igen ackord", "Kvint", "Dominantseptimackord", "&OK"}},
-    {"hu", {"Hangközgyakorlás", "Akkordfelismerés", "Kvint", "Domináns szeptimakkord", "&OK"}},
     {"ja", {"音程の練習", "和音の聴き取り", "5度", "属七の和音", "OK(&O)"}},
     {"zh_CN", {"音程练习", "和弦听辨", "五度", "属七和弦", "确定(&O)"}},
 };
@@ -131,13 +125,15 @@ struct stock_beschriftungen {
 stock_beschriftungen knoepfe() {
     const std::string sprache = std::getenv("KNOEPFE");
     const std::map<std::string, stock_beschriftungen> sprachen = {
-        {"fr", {"&Accepter", "Annuler"}},   {"es", {"&Aceptar", "Cancelar"}},
-        {"it", {"&OK", "Annulla"}},         {"nl", {"&OK", "Annuleren"}},
-        {"pl", {"&OK", "Anuluj"}},          {"sv", {"&OK", "Avbryt"}},
-        {"fi", {"&OK", "Peruuta"}},         {"cs", {"&OK", "Storno"}},
-        {"hu", {"&Ok", "Mégsem"}},          {"ru", {"&ОК", "Отмена"}},
-        {"uk", {"&Гаразд", "Скасувати"}},   {"ja", {"OK (&O)", "キャンセル (C)"}},
-        {"zh_CN", {"确认(&O)", "取消(C)"}}, {"de", {"&OK", "Abbrechen"}},
+        {"fr", {"&Accepter", "Annuler"}},
+        {"es", {"&Aceptar", "Cancelar"}},
+        {"it", {"&OK", "Annulla"}},
+        {"nl", {"&OK", "Annuleren"}},
+        {"pl", {"&OK", "Anuluj"}},
+        {"fi", {"&OK", "Peruuta"}},
+        {"ja", {"OK (&O)", "キャンセル (C)"}},
+        {"zh_CN", {"确认(&O)", "取消(C)"}},
+        {"de", {"&OK", "Abbrechen"}},
         {"pt_BR", {"&OK", "Cancelar"}}};
     const auto gefunden = sprachen.find(sprache);
     return gefunden != sprachen.end() ? gefunden->second : stock_beschriftungen{"&OK", "Cancel"};
