@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "midi/warten.h"
@@ -28,12 +29,11 @@ constexpr pa_usec_t groesster_puffer_us = 40'000;
 // PipeWire's pulse layer runs a stream in cycles of half its cushion less
 // two requests, but never shorter than the cycle the stream asks for, and
 // the graph in the shortest cycle any stream asks for; a note takes about
-// three cycles to the sink. Cycles of 128 frames (2.7 ms) keep a note within
-// 10 ms of its press. On a 2-core machine the graph then loses a whole
-// cycle of its mix now and then; in cycles of 256 it did not, but a press
-// just after the graph froze was now and then counted as playing.
-// PulseAudio ignores it.
-constexpr int pipewire_zyklus = 128;
+// three cycles to the sink. Cycles of 256 frames (5.3 ms) keep a note
+// within 10 ms of its press; in cycles of 128 the graph of a 2-core machine
+// lost a whole cycle of its mix now and then, every program's sound with
+// it. PulseAudio ignores it.
+constexpr int pipewire_zyklus = 256;
 constexpr int pipewire_rate = 48'000;
 // The server asks for audio in steps of this; 1 ms ran dry now and then on
 // Debian 13 where 2.5 ms did not. PipeWire's pulse layer takes steps of at
@@ -41,6 +41,9 @@ constexpr int pipewire_rate = 48'000;
 // cycle would then be 256: they are asked for in 256.
 constexpr pa_usec_t anfragezeit_us = 2'500;
 constexpr pa_usec_t anfragezeit_pipewire_us = pa_usec_t{256} * 1'000'000 / pipewire_rate;
+// While a phrase waits, the read position is asked for this often: a
+// fraction of any server's cycle.
+constexpr pa_usec_t nachfrage_us = 250;
 
 using zustand = tonausgabe::zustand;
 
@@ -98,6 +101,9 @@ public:
             return;
         }
         pa_threaded_mainloop_lock(schleife_);
+        if (nachfrage_) {
+            pa_threaded_mainloop_get_api(schleife_)->time_free(nachfrage_);
+        }
         if (strom_) {
             pa_stream_set_state_callback(strom_, nullptr, nullptr);
             pa_stream_set_write_callback(strom_, nullptr, nullptr);
@@ -118,8 +124,8 @@ public:
     zustand jetzt() const override { return stand_.jetzt(); }
     int64_t aussetzer() const override { return stand_.aussetzer(); }
 
-    // Ready once the server has asked for audio since the phrase began
-    // waiting (see bewegt_seit): warm or woken, its next request is the proof.
+    // Ready once the server has taken audio since the phrase began waiting
+    // (see lesestelle_fragen): warm or woken, its next request is the proof.
     bool belegen(std::chrono::milliseconds hoechstens) override {
         if (!schleife_) {
             return false;
@@ -138,14 +144,18 @@ public:
             korken(false);
         }
         fragen_ = true;
-        erste_lesestelle_ = -1;
+        antworten_ = 0;
         alte_antworten_ = offene_fragen_;
+        // A stream that is not yet ready has no news from before the press.
+        beweis_ab_ns_ = strom_ && pa_stream_get_state(strom_) == PA_STREAM_READY
+                            ? std::numeric_limits<int64_t>::max()
+                            : beginn;
         lesestelle_fragen();
-        warten(ende, [this, beginn] {
-            return stand_.jetzt() == zustand::weg || stand_.bewegt_seit(beginn);
+        warten(ende, [this] {
+            return stand_.jetzt() == zustand::weg || stand_.bewegt_seit(beweis_ab_ns_);
         });
         fragen_ = false;
-        const bool bereit = stand_.bewegt_seit(beginn);
+        const bool bereit = stand_.bewegt_seit(beweis_ab_ns_);
         vorziehen_ = bereit && nach_stille;
         if (!bereit) {
             // Nothing took its audio in time: it cannot sound.
@@ -157,11 +167,16 @@ public:
     }
 
     // Asks the server where it reads in the stream, again after each answer
-    // while a phrase waits: its read position moving after the phrase began
-    // shows that it takes audio, mostly before its next request would (on
-    // PipeWire's pulse layer that comes up to two cycles later). A server
-    // that answers without taking audio (PipeWire's pulse layer while its
-    // graph is stuck) reports the same position, again and again.
+    // while a phrase waits: its read position moving shows that it takes
+    // audio, mostly before its next request would (on PipeWire's pulse
+    // layer that comes up to two cycles later). A server that answers
+    // without taking audio (PipeWire's pulse layer while its graph is stuck)
+    // reports the same position, again and again.
+    //
+    // Only what comes after the second answer counts: up to the first, the
+    // server may still pass on audio it took before the press (PipeWire's
+    // pulse layer, busy, told of the last cycle before its graph froze a few
+    // milliseconds late). Its second answer comes after all of that.
     void lesestelle_fragen() {
         if (!strom_ || pa_stream_get_state(strom_) != PA_STREAM_READY) {
             return;
@@ -187,13 +202,35 @@ public:
         if (!fragen_ || !zeit || zeit->read_index_corrupt) {
             return;
         }
-        if (erste_lesestelle_ < 0) {
+        ++antworten_;
+        if (antworten_ == 2) {
+            beweis_ab_ns_ = steady_ns();
             erste_lesestelle_ = zeit->read_index;
-        } else if (zeit->read_index > erste_lesestelle_) {
+        } else if (antworten_ > 2 && zeit->read_index > erste_lesestelle_) {
             stand_.angefragt();
             return;
         }
-        lesestelle_fragen();
+        if (antworten_ == 1) {
+            lesestelle_fragen();
+            return;
+        }
+        // From then on asked again a moment later, not at once: a server
+        // whose graph is stuck answers within microseconds, and a question
+        // at once after each answer kept both its main thread and ours busy.
+        const pa_usec_t dann = pa_rtclock_now() + nachfrage_us;
+        if (nachfrage_) {
+            pa_context_rttime_restart(kontext_, nachfrage_, dann);
+        } else {
+            nachfrage_ = pa_context_rttime_new(
+                kontext_, dann,
+                [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
+                    auto* self = static_cast<pulse*>(daten);
+                    if (self->fragen_) {
+                        self->lesestelle_fragen();
+                    }
+                },
+                this);
+        }
     }
 
     // The first notes of a phrase after a silence are written from the
@@ -288,12 +325,16 @@ private:
         }
     }
 
-    // The stream ran dry: a gap in the sound. The cushion grows, so that
-    // the next one is less likely; not for a gap in the silence between
-    // phrases (a thread not yet real-time as the stream starts, say), which
-    // nobody hears.
+    // The stream ran dry: a gap in the sound. The server's read position
+    // ran on past what was written, and audio written behind it is thrown
+    // away: the next is written from the read position on, so that the
+    // sound goes on where it stopped and no note loses its entry. The
+    // cushion grows, so that the next gap is less likely; not for a gap in
+    // the silence between phrases (a thread not yet real-time as the
+    // stream starts, say), which nobody hears.
     static void ausgesetzt(pa_stream* strom, void* daten) {
         auto* self = static_cast<pulse*>(daten);
+        self->nachholen_ = true;
         self->stand_.ausgesetzt();
         if (!self->ruhe_.offen()) {
             return;
@@ -320,7 +361,9 @@ private:
             self->stand_.angefragt();
         }
         self->gefuellt_ = true;
-        const bool ruhen = self->fuellen(bytes, PA_SEEK_RELATIVE);
+        const bool ruhen =
+            self->fuellen(bytes, self->nachholen_ ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
+        self->nachholen_ = false;
         if (!self->still_fuer(bytes)) {
             // The phrase's first notes went out with this request already.
             self->vorziehen_ = false;
@@ -410,13 +453,18 @@ private:
     pa_buffer_attr puffer_{};  // under the loop's lock
     bool geweckt_ = false;     // under the loop's lock
     bool gefuellt_ = false;    // the stream's first request answered; under the loop's lock
-    // While a phrase waits: whether to ask for the read position, the first
-    // one answered, and the answers still due to questions from before.
+    // While a phrase waits: whether to ask for the read position, the
+    // answers so far, the position and time from which on the server's news
+    // count, and the answers still due to questions from before.
     bool fragen_ = false;
-    int64_t erste_lesestelle_ = -1;
+    int antworten_ = 0;
+    int64_t erste_lesestelle_ = 0;
+    int64_t beweis_ab_ns_ = 0;
+    pa_time_event* nachfrage_ = nullptr;  // asks for the read position again
     int offene_fragen_ = 0;
     int alte_antworten_ = 0;
     bool vorziehen_ = false;  // a phrase after a silence has sent no note yet; loop's lock
+    bool nachholen_ = false;  // the stream ran dry since the last write; loop's lock
 };
 
 }  // namespace
