@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -28,6 +29,12 @@ void pause(double sekunden) {
 
 long faeden() {
     return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
+}
+
+double prozessorzeit() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // A phrase that cannot sound: it writes the error line, and does so within
@@ -108,7 +115,8 @@ TEST_F(neustart, a_server_that_stays_away_makes_every_phrase_fail_with_its_line)
 // speaks to the piano through its pulse layer, which answers every question
 // while the graph is stuck (a driver hanging on a device, say).
 void graph_anhalten(tonserver& server, int signal) {
-    kill(server.prozesse().front(), signal);
+    const pid_t graph = server.prozesse().front();
+    signal == SIGSTOP ? prozess_anhalten(graph) : void(kill(graph, signal));
 }
 
 TEST_F(neustart, a_frozen_server_is_reported_at_every_press_and_plays_again_once_it_runs) {
@@ -122,11 +130,17 @@ TEST_F(neustart, a_frozen_server_is_reported_at_every_press_and_plays_again_once
         // Frozen just after a phrase: the stream's last request is a moment old.
         nur_graph ? graph_anhalten(*server, SIGSTOP) : server->anhalten();
         const long vorher = faeden();
+        const double rechenzeit = prozessorzeit();
         for (int i = 0; i < 4; ++i) {
             scheitert_bald(spieler);
         }
         EXPECT_LE(faeden(), vorher) << "threads were left behind";
+        // Waiting for a server that answers without taking audio is no busy loop.
+        EXPECT_LT(prozessorzeit() - rechenzeit, 0.5) << "seconds of processor time";
         nur_graph ? graph_anhalten(*server, SIGCONT) : server->fortsetzen();
+        // A graph that ran again first moves, in one burst, all the cycles
+        // it missed (seconds of sound within 50 ms); the fifth comes after.
+        pause(1.0);
         hoere_quinte();
     }
 }

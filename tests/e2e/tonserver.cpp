@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -14,6 +15,26 @@ namespace {
 bool da(const std::string& pfad) {
     struct stat info {};
     return stat(pfad.c_str(), &info) == 0;
+}
+
+// Whether every thread of `pid` has stopped: a stopped process's threads
+// stop only once the machine runs them again, and a virtual machine can
+// hold a core for tens of milliseconds, while which a graph thread may
+// still move a cycle of sound.
+bool steht(pid_t pid) {
+    const std::string aufgaben = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code fehler;
+    for (const auto& aufgabe : std::filesystem::directory_iterator(aufgaben, fehler)) {
+        std::ifstream ein(aufgabe.path() / "stat");
+        std::string zeile;
+        std::getline(ein, zeile);
+        const size_t klammer = zeile.rfind(')');
+        if (klammer == std::string::npos || klammer + 2 >= zeile.size() ||
+            (zeile[klammer + 2] != 'T' && zeile[klammer + 2] != 't')) {
+            return false;
+        }
+    }
+    return !fehler;
 }
 
 }  // namespace
@@ -213,9 +234,14 @@ void tonserver::beenden(int signal) {
     bereit_ = false;
 }
 
+void prozess_anhalten(pid_t pid) {
+    kill(pid, SIGSTOP);
+    warte_bis(2, [pid] { return steht(pid); });
+}
+
 void tonserver::anhalten() {
     for (const auto& p : server_) {
-        kill(p->pid(), SIGSTOP);
+        prozess_anhalten(p->pid());
     }
 }
 

@@ -13,6 +13,9 @@
 // so that the recordings of both stay for a look after a failure.
 std::string e2e_ordner(const std::string& name);
 
+// Stops the process and returns once each of its threads has stopped.
+void prozess_anhalten(pid_t pid);
+
 // A private sound server with one null sink "hoerer", in a runtime folder
 // of its own, for hearing what the program plays: PulseAudio, or PipeWire
 // with its pulse layer and WirePlumber, as current desktops run it, on a
@@ -55,7 +58,8 @@ public:
     void anhalten();
     void fortsetzen();
     bool neu_starten();
-    // The processes that move the sound, for reading their scheduling.
+    // The processes that move the sound (on PipeWire the graph first), for
+    // reading their scheduling or stopping one.
     std::vector<pid_t> prozesse() const;
 
 private:
