@@ -203,34 +203,39 @@ public:
             return;
         }
         ++antworten_;
-        if (antworten_ == 2) {
-            beweis_ab_ns_ = steady_ns();
-            erste_lesestelle_ = zeit->read_index;
-        } else if (antworten_ > 2 && zeit->read_index > erste_lesestelle_) {
-            stand_.angefragt();
-            return;
-        }
         if (antworten_ == 1) {
             lesestelle_fragen();
             return;
         }
-        // From then on asked again a moment later, not at once: a server
-        // whose graph is stuck answers within microseconds, and a question
-        // at once after each answer kept both its main thread and ours busy.
+        if (antworten_ == 2) {
+            beweis_ab_ns_ = steady_ns();
+            lesestelle_ab_ = zeit->read_index;
+        } else if (zeit->read_index > lesestelle_ab_) {
+            stand_.angefragt();
+            return;
+        }
+        spaeter_fragen();
+    }
+
+    // From the second answer on the read position is asked for again a
+    // moment later, not at once: a server whose graph is stuck answers
+    // within microseconds, and a question at once after each answer kept
+    // both its main thread and ours busy.
+    void spaeter_fragen() {
         const pa_usec_t dann = pa_rtclock_now() + nachfrage_us;
         if (nachfrage_) {
             pa_context_rttime_restart(kontext_, nachfrage_, dann);
-        } else {
-            nachfrage_ = pa_context_rttime_new(
-                kontext_, dann,
-                [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
-                    auto* self = static_cast<pulse*>(daten);
-                    if (self->fragen_) {
-                        self->lesestelle_fragen();
-                    }
-                },
-                this);
+            return;
         }
+        nachfrage_ = pa_context_rttime_new(
+            kontext_, dann,
+            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
+                auto* self = static_cast<pulse*>(daten);
+                if (self->fragen_) {
+                    self->lesestelle_fragen();
+                }
+            },
+            this);
     }
 
     // The first notes of a phrase after a silence are written from the
@@ -458,7 +463,7 @@ private:
     // count, and the answers still due to questions from before.
     bool fragen_ = false;
     int antworten_ = 0;
-    int64_t erste_lesestelle_ = 0;
+    int64_t lesestelle_ab_ = 0;
     int64_t beweis_ab_ns_ = 0;
     pa_time_event* nachfrage_ = nullptr;  // asks for the read position again
     int offene_fragen_ = 0;

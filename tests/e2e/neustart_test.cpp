@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -29,12 +29,6 @@ void pause(double sekunden) {
 
 long faeden() {
     return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
-}
-
-double prozessorzeit() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // A phrase that cannot sound: it writes the error line, and does so within
@@ -130,13 +124,13 @@ TEST_F(neustart, a_frozen_server_is_reported_at_every_press_and_plays_again_once
         // Frozen just after a phrase: the stream's last request is a moment old.
         nur_graph ? graph_anhalten(*server, SIGSTOP) : server->anhalten();
         const long vorher = faeden();
-        const double rechenzeit = prozessorzeit();
+        const std::clock_t rechenzeit = std::clock();
         for (int i = 0; i < 4; ++i) {
             scheitert_bald(spieler);
         }
         EXPECT_LE(faeden(), vorher) << "threads were left behind";
         // Waiting for a server that answers without taking audio is no busy loop.
-        EXPECT_LT(prozessorzeit() - rechenzeit, 0.5) << "seconds of processor time";
+        EXPECT_LT(std::clock() - rechenzeit, CLOCKS_PER_SEC / 2) << "processor time";
         nur_graph ? graph_anhalten(*server, SIGCONT) : server->fortsetzen();
         // A graph that ran again first moves, in one burst, all the cycles
         // it missed (seconds of sound within 50 ms); the fifth comes after.

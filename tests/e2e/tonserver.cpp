@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,15 +23,13 @@ bool da(const std::string& pfad) {
 // hold a core for tens of milliseconds, while which a graph thread may
 // still move a cycle of sound.
 bool steht(pid_t pid) {
-    const std::string aufgaben = "/proc/" + std::to_string(pid) + "/task";
     std::error_code fehler;
+    const std::string aufgaben = "/proc/" + std::to_string(pid) + "/task";
     for (const auto& aufgabe : std::filesystem::directory_iterator(aufgaben, fehler)) {
         std::ifstream ein(aufgabe.path() / "stat");
-        std::string zeile;
-        std::getline(ein, zeile);
-        const size_t klammer = zeile.rfind(')');
-        if (klammer == std::string::npos || klammer + 2 >= zeile.size() ||
-            (zeile[klammer + 2] != 'T' && zeile[klammer + 2] != 't')) {
+        const std::string zeile{std::istreambuf_iterator<char>(ein), {}};
+        const size_t nach_name = zeile.rfind(") ");
+        if (nach_name == std::string::npos || std::toupper(zeile[nach_name + 2]) != 'T') {
             return false;
         }
     }
