@@ -69,6 +69,10 @@ MyApp::MyApp() {
     // command's name.
     g_set_prgname(KOMPAS_DESKTOP_ID);
     g_set_application_name("Klangkompass");
+    // The program draws nothing with OpenGL; without this GTK probes it at
+    // start and keeps the driver loaded (Mesa with LLVM: half the memory).
+    // The setting reaches nothing but this process.
+    g_setenv("GDK_GL", "disable", FALSE);
 #endif
 }
 

@@ -9,6 +9,10 @@ namespace kompas {
 
 using port_handle = std::uintptr_t;
 
+// The line a phrase writes to standard output when its port cannot be
+// opened, or went away before the phrase ended.
+constexpr const char* oeffnungsfehler = "Error opening the default MIDI Out device!\r\n";
+
 // What the note player and the device selection need of the system: MIDI
 // output ports, blocking waits and standard output. The program uses the real
 // platform; tests switch the process to a recording one.

@@ -6,8 +6,6 @@
 
 namespace {
 
-const char* const oeffnungsfehler = "Error opening the default MIDI Out device!\r\n";
-
 // One phrase on an open port. The port is closed when the phrase goes out of
 // scope, after the caller has sent every note end.
 class phrase {
@@ -16,7 +14,7 @@ public:
         : plattform_(kompas::plattform()), zeiteinheit_(zeiteinheit) {
         offen_ = plattform_.oeffnen(midigeraet, port_);
         if (!offen_) {
-            plattform_.ausgeben(oeffnungsfehler);
+            plattform_.ausgeben(kompas::oeffnungsfehler);
         }
     }
     ~phrase() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -39,6 +40,27 @@ private:
     bool nach_uhr_ = false;
     int64_t anfang_us_ = 0;
     int64_t seither_ = 0;  // frames written since the clock took over
+};
+
+// Whether an ALSA device plays: it has played more of what it was given
+// than before. A device that was just opened takes blocks into its buffer
+// without playing any (it starts once the buffer is full); a stuck one goes
+// on holding them: neither proves that the sound moves.
+class alsa_spielstand {
+public:
+    // After `frames` more frames went to the device, which now holds
+    // `vorrat` frames not yet played: true when it played some since.
+    bool geschrieben(int64_t frames, int64_t vorrat) {
+        geschrieben_ += frames;
+        const int64_t gespielt = geschrieben_ - vorrat;
+        const bool weiter = gespielt > gespielt_;
+        gespielt_ = std::max(gespielt_, gespielt);
+        return weiter;
+    }
+
+private:
+    int64_t geschrieben_ = 0;
+    int64_t gespielt_ = 0;
 };
 
 // Writes all of `frames` frames (interleaved stereo from `block`) with

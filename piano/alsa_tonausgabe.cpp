@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "midi/warten.h"
+#include "os/linux/echtzeit.h"
 #include "piano/alsa_takt.h"
-#include "piano/echtzeit.h"
 #include "piano/tonausgabe.h"
 
 namespace kompas {
@@ -41,10 +41,18 @@ struct gemeinsam {
     faden_stand faden = faden_stand::wartet;
 };
 
+// How many frames the device holds that it has not played yet.
+int64_t vorrat(snd_pcm_t* pcm) {
+    snd_pcm_sframes_t frames = 0;
+    return snd_pcm_delay(pcm, &frames) < 0 ? 0 : frames;
+}
+
 // Plays on an open device until the output rests or goes, or the device fails.
 void spielen(gemeinsam& g, snd_pcm_t* pcm, int rate) {
     std::vector<float> block(2 * block_frames);
-    alsa_takt takt(rate, static_cast<int64_t>(rate) * latenz_us / 1'000'000);
+    const int64_t latenz = static_cast<int64_t>(rate) * latenz_us / 1'000'000;
+    alsa_takt takt(rate, latenz);
+    alsa_spielstand spielstand;
     int64_t aussetzer = 0;
     for (;;) {
         {
@@ -52,7 +60,10 @@ void spielen(gemeinsam& g, snd_pcm_t* pcm, int rate) {
             if (g.faden == faden_stand::soll_enden || g.stand.jetzt() == zustand::weg) {
                 return;
             }
-            g.quelle(block.data(), block_frames);
+            // The block sounds after what the device still holds; every
+            // note the device's latency after its message.
+            const int64_t beginn = steady_ns() + (vorrat(pcm) - latenz) * 1'000'000'000 / rate;
+            g.quelle(block.data(), block_frames, beginn);
             if (g.ruhe.nach_block(block.data(), block_frames)) {
                 g.stand.ruhen();
                 return;
@@ -66,6 +77,7 @@ void spielen(gemeinsam& g, snd_pcm_t* pcm, int rate) {
                     snd_pcm_writei(pcm, daten, static_cast<snd_pcm_uframes_t>(frames)));
             },
             [pcm](int fehler) { return snd_pcm_recover(pcm, fehler, 1); }, aussetzer);
+        const int64_t noch = vorrat(pcm);
         {
             std::lock_guard<std::mutex> halt(g.sperre);
             for (; aussetzer > 0; --aussetzer) {
@@ -75,14 +87,11 @@ void spielen(gemeinsam& g, snd_pcm_t* pcm, int rate) {
                 g.stand.verloren();
                 return;
             }
-            // The device took the block: the sound moves.
-            g.stand.angefragt();
+            if (spielstand.geschrieben(block_frames, noch)) {
+                g.stand.angefragt(steady_ns());  // the device plays: the sound moves
+            }
         }
-        snd_pcm_sframes_t vorrat = 0;
-        if (snd_pcm_delay(pcm, &vorrat) < 0) {
-            vorrat = 0;
-        }
-        const int64_t pause = takt.pause_us(block_frames, vorrat, steady_ns() / 1000);
+        const int64_t pause = takt.pause_us(block_frames, noch, steady_ns() / 1000);
         if (pause > 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(pause));
         }
@@ -159,7 +168,7 @@ public:
     zustand jetzt() const override { return g_->stand.jetzt(); }
     int64_t aussetzer() const override { return g_->stand.aussetzer(); }
 
-    // Ready once the device is seen taking blocks (see bewegt_seit).
+    // Ready once the device is seen playing (see alsa_spielstand).
     bool belegen(std::chrono::milliseconds hoechstens) override {
         std::unique_lock<std::mutex> halt(g_->sperre);
         g_->ruhe.belegen();
@@ -181,9 +190,11 @@ public:
         return bereit;
     }
 
+    // A device that stopped playing during the phrase is stuck.
     void freigeben() override {
         std::lock_guard<std::mutex> halt(g_->sperre);
         g_->ruhe.freigeben();
+        g_->stand.verstummt(steady_ns());
     }
 
 private:

@@ -43,14 +43,14 @@ std::string soundfont_finden() {
     return {};
 }
 
-eingebauter_synthesizer::eingebauter_synthesizer() {
+eingebauter_synthesizer::eingebauter_synthesizer(ausgabewege wege) : wege_(std::move(wege)) {
     stumm_schalten();
 }
 
 eingebauter_synthesizer::~eingebauter_synthesizer() {
     // The outputs' threads render from the synthesizer: they go first.
-    server_.reset();
-    alsa_.reset();
+    server_.weg.reset();
+    alsa_.weg.reset();
     if (synth_) {
         delete_fluid_synth(synth_);
     }
@@ -78,6 +78,9 @@ bool eingebauter_synthesizer::laden() {
         fluid_settings_setnum(einstellungen_, "synth.gain", 0.8);
         // A chord and the release of the one before need a few dozen voices.
         fluid_settings_setint(einstellungen_, "synth.polyphony", 64);
+        double rate = rate_;
+        fluid_settings_getnum(einstellungen_, "synth.sample-rate", &rate);
+        rate_ = static_cast<int>(rate);
     }
     fluid_synth_t* synth = new_fluid_synth(einstellungen_);
     if (!synth) {
@@ -88,22 +91,23 @@ bool eingebauter_synthesizer::laden() {
         delete_fluid_synth(synth);
         return false;
     }
-    // The piano on every channel, the percussion channel included: only the
-    // piano's samples stay in memory.
-    for (int kanal = 0; kanal < fluid_synth_count_midi_channels(synth); ++kanal) {
-        fluid_synth_program_select(synth, kanal, sfont, 0, 0);
-    }
     synth_ = synth;
-    soundfont_ = pfad;
+    sfont_ = sfont;
+    klavier_waehlen();
     return true;
 }
 
+// The piano on every channel, the percussion channel included: only the
+// piano's samples stay in memory.
+void eingebauter_synthesizer::klavier_waehlen() {
+    for (int kanal = 0; kanal < fluid_synth_count_midi_channels(synth_); ++kanal) {
+        fluid_synth_program_select(synth_, kanal, sfont_, 0, 0);
+    }
+}
+
 void eingebauter_synthesizer::vorbereiten() {
-    if (laden() && (!server_ || server_->jetzt() == tonausgabe::zustand::weg)) {
-        if (aktive_nummer_ == server_nummer_) {
-            aktiv_setzen(0);
-        }
-        server_ = neue_ausgabe(pulse_ausgabe, server_nummer_);
+    if (laden() && (!server_.weg || server_.weg->jetzt() == tonausgabe::zustand::weg)) {
+        server_ = neue_ausgabe(wege_.server);
     }
 }
 
@@ -118,93 +122,146 @@ bool eingebauter_synthesizer::ausgabe_starten() {
                             frist - std::chrono::steady_clock::now()));
     };
     // The output that played the last phrase, woken or checked.
-    if (tonausgabe* letzte = aktiv()) {
-        if (nehmen(*letzte, aktive_nummer_, rest())) {
+    if (ausgabe* letzte = aktiv()) {
+        if (nehmen(*letzte, rest())) {
             return true;
         }
-        aktiv_setzen(0);
     }
-    if (!server_ || server_->jetzt() == tonausgabe::zustand::weg) {
-        server_.reset();
-        server_ = neue_ausgabe(pulse_ausgabe, server_nummer_);
+    if (!server_.weg || server_.weg->jetzt() == tonausgabe::zustand::weg) {
+        server_.weg.reset();
+        server_ = neue_ausgabe(wege_.server);
     }
-    if (nehmen(*server_, server_nummer_, rest())) {
+    if (nehmen(server_, rest())) {
         return true;
     }
     if (rest() < alsa_mindestens) {
         return false;
     }
-    if (!alsa_) {
-        alsa_ = neue_ausgabe(alsa_ausgabe, alsa_nummer_);
+    if (!alsa_.weg) {
+        alsa_ = neue_ausgabe(wege_.alsa);
     }
-    return nehmen(*alsa_, alsa_nummer_, rest());
+    return nehmen(alsa_, rest());
 }
 
-bool eingebauter_synthesizer::nehmen(tonausgabe& ausgabe, int nummer,
-                                     std::chrono::milliseconds hoechstens) {
-    if (!ausgabe.belegen(hoechstens)) {
+bool eingebauter_synthesizer::nehmen(ausgabe& a, std::chrono::milliseconds hoechstens) {
+    // An output that went away since it last played (ALSA's device opens
+    // again) did not render what was sent meanwhile: that stays silent too.
+    const bool durchgehend = aktiv_ == a.nummer && a.weg->jetzt() != tonausgabe::zustand::weg;
+    if (!a.weg->belegen(hoechstens)) {
+        umschalten(0);
         return false;
     }
-    if (aktive_nummer_ != nummer) {
+    if (!durchgehend) {
         // Whatever was left sounding when the last output went away stays
         // silent: this one starts with the phrase that opens it.
-        fluid_synth_all_sounds_off(synth_, -1);
-        aktiv_setzen(nummer);
+        umschalten(a.nummer);
     }
     return true;
 }
 
-tonausgabe* eingebauter_synthesizer::aktiv() const {
-    if (aktive_nummer_ != 0 && aktive_nummer_ == server_nummer_) {
-        return server_.get();
-    }
-    if (aktive_nummer_ != 0 && aktive_nummer_ == alsa_nummer_) {
-        return alsa_.get();
+eingebauter_synthesizer::ausgabe* eingebauter_synthesizer::aktiv() {
+    for (ausgabe* a : {&server_, &alsa_}) {
+        if (a->weg && aktiv_ != 0 && a->nummer == aktiv_) {
+            return a;
+        }
     }
     return nullptr;
 }
 
-void eingebauter_synthesizer::aktiv_setzen(int nummer) {
-    std::lock_guard<std::mutex> sperre(klang_);
-    aktive_nummer_ = nummer;
+const eingebauter_synthesizer::ausgabe* eingebauter_synthesizer::aktiv() const {
+    return const_cast<eingebauter_synthesizer*>(this)->aktiv();
 }
 
-void eingebauter_synthesizer::ausgabe_freigeben() {
-    if (tonausgabe* ausgabe = aktiv()) {
-        ausgabe->freigeben();
+void eingebauter_synthesizer::umschalten(int nummer) {
+    std::lock_guard<std::mutex> sperre(klang_);
+    if (synth_) {
+        // Every voice at once, and the reverb's tail with the reset:
+        // nothing of the last phrase sounds into the next. What the
+        // synthesizer rendered ahead, up to its next block, is dropped.
+        fluid_synth_all_sounds_off(synth_, -1);
+        fluid_synth_system_reset(synth_);
+        fluid_synth_all_sounds_off(synth_, -1);
+        klavier_waehlen();
+        float rest[2 * 64];
+        const int vorweg = static_cast<int>((64 - gerendert_ % 64) % 64);
+        schreiben(rest, vorweg);
+        gerendert_ += vorweg;
     }
+    wartend_.clear();
+    aktiv_ = nummer;
+}
+
+bool eingebauter_synthesizer::ausgabe_freigeben() {
+    ausgabe* a = aktiv();
+    if (!a) {
+        return false;
+    }
+    a->weg->freigeben();
+    return a->weg->jetzt() != tonausgabe::zustand::weg;
 }
 
 bool eingebauter_synthesizer::ruht() const {
-    const tonausgabe* ausgabe = aktiv();
-    return ausgabe && ausgabe->jetzt() == tonausgabe::zustand::ruht;
+    const ausgabe* a = aktiv();
+    return a && a->weg->jetzt() == tonausgabe::zustand::ruht;
 }
 
-std::unique_ptr<tonausgabe> eingebauter_synthesizer::neue_ausgabe(
-    std::unique_ptr<tonausgabe> (*oeffnen)(klangquelle, int), int& nummer) {
-    const int eigene = nummer = naechste_nummer_++;
+eingebauter_synthesizer::ausgabe eingebauter_synthesizer::neue_ausgabe(
+    const std::function<std::unique_ptr<tonausgabe>(klangquelle, int)>& oeffnen) {
+    ausgabe a;
+    a.nummer = naechste_nummer_++;
     // The outputs end before the synthesizer does (see the destructor).
-    return oeffnen(
-        [this, eigene](float* stereo, int frames) {
+    a.weg = oeffnen(
+        [this, eigene = a.nummer](float* stereo, int frames, int64_t beginn_ns) {
             std::lock_guard<std::mutex> sperre(klang_);
-            if (aktive_nummer_ == eigene) {
-                fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
+            if (aktiv_ == eigene) {
+                spielen(stereo, frames, beginn_ns);
             } else {
                 std::fill(stereo, stereo + 2 * frames, 0.0f);
             }
         },
-        abtastrate());
+        rate_);
+    return a;
 }
 
-int64_t eingebauter_synthesizer::aussetzer() const {
-    const tonausgabe* ausgabe = aktiv();
-    return ausgabe ? ausgabe->aussetzer() : 0;
-}
-
-void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {
-    if (!synth_) {
-        return;
+void eingebauter_synthesizer::nachricht(uint32_t kurznachricht, int64_t wann_ns) {
+    std::lock_guard<std::mutex> sperre(klang_);
+    if (synth_) {
+        wartend_.push_back({wann_ns, kurznachricht});
     }
+}
+
+void eingebauter_synthesizer::spielen(float* stereo, int frames, int64_t beginn_ns) {
+    // FluidSynth starts a note at the next of its 64-frame blocks: a
+    // message goes in at the block boundary nearest its sample, so that it
+    // sounds within half a block (0.7 ms) of its place; a message already
+    // late, at once.
+    constexpr int64_t block = 64;
+    const int64_t basis = gerendert_;
+    int64_t fertig = 0;
+    while (!wartend_.empty()) {
+        const int64_t stelle = (wartend_.front().wann_ns - beginn_ns) * rate_ / 1'000'000'000;
+        const int64_t frueheste = (basis + fertig + block - 1) / block * block;
+        const int64_t grenze =
+            std::max(frueheste, (basis + std::max(stelle, fertig) + block / 2) / block * block);
+        if (stelle >= frames || grenze - basis > frames) {
+            break;
+        }
+        schreiben(stereo + 2 * fertig, static_cast<int>(grenze - basis - fertig));
+        fertig = grenze - basis;
+        ausfuehren(wartend_.front().kurznachricht);
+        wartend_.pop_front();
+    }
+    schreiben(stereo + 2 * fertig, static_cast<int>(frames - fertig));
+    gerendert_ += frames;
+}
+
+void eingebauter_synthesizer::schreiben(float* stereo, int frames) {
+    if (frames > 0) {
+        fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
+    }
+}
+
+void eingebauter_synthesizer::ausfuehren(uint32_t kurznachricht) {
     const int status = kurznachricht & 0xF0;
     const int kanal = kurznachricht & 0x0F;
     const int daten1 = (kurznachricht >> 8) & 0x7F;
@@ -213,7 +270,6 @@ void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {
         case 0x90:
             // Velocity 0 ends the note, as on any MIDI device.
             fluid_synth_noteon(synth_, kanal, daten1, daten2);
-            neue_noten_ = neue_noten_ || daten2 > 0;
             break;
         case 0x80:
             fluid_synth_noteoff(synth_, kanal, daten1);
@@ -229,28 +285,13 @@ void eingebauter_synthesizer::nachricht(uint32_t kurznachricht) {
     }
 }
 
-void eingebauter_synthesizer::gesendet() {
-    if (neue_noten_) {
-        neue_noten_ = false;
-        if (tonausgabe* ausgabe = aktiv()) {
-            ausgabe->noten_gesendet();
-        }
-    }
-}
-
-void eingebauter_synthesizer::rendern(float* links, float* rechts, int frames) {
-    std::lock_guard<std::mutex> sperre(klang_);
-    if (synth_) {
-        fluid_synth_write_float(synth_, frames, links, 0, 1, rechts, 0, 1);
-    }
+int64_t eingebauter_synthesizer::aussetzer() const {
+    const ausgabe* a = aktiv();
+    return a ? a->weg->aussetzer() : 0;
 }
 
 int eingebauter_synthesizer::abtastrate() const {
-    double rate = 44100.0;
-    if (einstellungen_) {
-        fluid_settings_getnum(einstellungen_, "synth.sample-rate", &rate);
-    }
-    return static_cast<int>(rate);
+    return rate_;
 }
 
 }  // namespace kompas

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,11 +15,27 @@ struct _fluid_synth_t;
 
 namespace kompas {
 
+// The sound font used: Debian's default General MIDI font, else the first
+// of the known General MIDI fonts that is installed; empty when none is.
+std::string soundfont_finden();
+
+// Where the piano's sound goes: the desktop's sound server, else ALSA. Each
+// makes a new output that renders from the given source.
+struct ausgabewege {
+    std::function<std::unique_ptr<tonausgabe>(klangquelle, int)> server = pulse_ausgabe;
+    std::function<std::unique_ptr<tonausgabe>(klangquelle, int)> alsa = alsa_ausgabe;
+};
+
 // A General MIDI piano in the program itself: the default route (device -1),
 // so that every phrase sounds on a desktop without any MIDI setup.
+//
+// Every message is stamped when it is sent and sounds a constant delay
+// later, at its own sample of the rendered stream: the delay of the output
+// (its cushion), the same for every note, the first of a phrase included.
+// So the rhythm the listener hears is the rhythm the player plays.
 class eingebauter_synthesizer {
 public:
-    eingebauter_synthesizer();
+    explicit eingebauter_synthesizer(ausgabewege wege = {});
     ~eingebauter_synthesizer();
     eingebauter_synthesizer(const eingebauter_synthesizer&) = delete;
     eingebauter_synthesizer& operator=(const eingebauter_synthesizer&) = delete;
@@ -35,64 +52,71 @@ public:
     // the sound server first, then ALSA. Waits for that at most a short while.
     bool ausgabe_starten();
     // The phrase has ended: once the piano has been silent for a while, its
-    // output rests.
-    void ausgabe_freigeben();
-    // True while the output rests (for measurements).
+    // output rests. False when the output went away during the phrase, so
+    // that part of it did not sound.
+    bool ausgabe_freigeben();
+    // True while the output rests.
     bool ruht() const;
 
-    // A MIDI short message, handed over as it is: a note-on with velocity 0
-    // ends the note.
-    void nachricht(uint32_t kurznachricht);
-    // The messages of this moment of a phrase are all sent (it waits now):
-    // notes begun since the last call may go out at once.
-    void gesendet();
-
-    // Renders audio without an output device (for checking the sound).
-    void rendern(float* links, float* rechts, int frames);
+    // A MIDI short message sent at `wann_ns` (steady_ns()), handed over as
+    // it is: a note-on with velocity 0 ends the note.
+    void nachricht(uint32_t kurznachricht, int64_t wann_ns);
     int abtastrate() const;
-    const std::string& soundfont() const { return soundfont_; }
-    // How often the output ran dry since it started (each a gap).
+    // For measurements: the sound font, and how often the output ran dry.
+    std::string soundfont() const { return soundfont_finden(); }
     int64_t aussetzer() const;
 
 private:
-    // A new output of the kind `oeffnen` makes, rendering the synthesizer
-    // while it is the active one; `nummer` names it.
-    std::unique_ptr<tonausgabe> neue_ausgabe(std::unique_ptr<tonausgabe> (*oeffnen)(klangquelle,
-                                                                                    int),
-                                             int& nummer);
-    // Readies `ausgabe` for a phrase and makes it the active one.
-    bool nehmen(tonausgabe& ausgabe, int nummer, std::chrono::milliseconds hoechstens);
+    struct ereignis {
+        int64_t wann_ns;
+        uint32_t kurznachricht;
+    };
+    struct ausgabe {
+        std::unique_ptr<tonausgabe> weg;
+        int nummer = 0;  // which one renders: see aktiv_
+    };
 
+    // A new output made by `oeffnen`, rendering the synthesizer while it is
+    // the active one.
+    ausgabe neue_ausgabe(
+        const std::function<std::unique_ptr<tonausgabe>(klangquelle, int)>& oeffnen);
+    // Readies `a` for a phrase and makes it the active one.
+    bool nehmen(ausgabe& a, std::chrono::milliseconds hoechstens);
+    ausgabe* aktiv();
+    const ausgabe* aktiv() const;
+    // Silences everything that sounds or waits to sound, and makes output
+    // `nummer` (0: none) the one that renders.
+    void umschalten(int nummer);
+    // Renders `frames` frames; messages go in at their own sample, the one
+    // stamped `beginn_ns` at the first.
+    void spielen(float* stereo, int frames, int64_t beginn_ns);
+    void ausfuehren(uint32_t kurznachricht);
+    void klavier_waehlen();
+    void schreiben(float* stereo, int frames);
+
+    ausgabewege wege_;
     _fluid_hashtable_t* einstellungen_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
-    // The output that plays the phrases, by its number (none: 0).
-    tonausgabe* aktiv() const;
-    void aktiv_setzen(int nummer);
+    int sfont_ = 0;
+    int rate_ = 44100;
 
     // The sound server's output, replaced when it goes; ALSA's, made once
     // and kept: its thread opens the device again whenever it is asked.
-    std::unique_ptr<tonausgabe> server_;
-    std::unique_ptr<tonausgabe> alsa_;
-    int server_nummer_ = 0;
-    int alsa_nummer_ = 0;
+    ausgabe server_;
+    ausgabe alsa_;
     int naechste_nummer_ = 1;
     // Only the active output renders the synthesizer; another one that
     // still runs (an ALSA write that hung while a new server stream took
-    // over) plays silence. The check and the rendering hold this lock
-    // together, so two outputs never render at once. Written on the GUI
-    // thread only, under the lock.
-    std::mutex klang_;
-    int aktive_nummer_ = 0;
-    bool neue_noten_ = false;  // a note began since gesendet(); GUI thread
-    std::string soundfont_;
+    // over) plays silence. The messages wait here until their sample is
+    // rendered. All under this lock, so two outputs never render at once.
+    mutable std::mutex klang_;
+    int aktiv_ = 0;  // the number of the output that renders; 0: none
+    std::deque<ereignis> wartend_;
+    int64_t gerendert_ = 0;  // frames rendered so far
 };
 
-// The sound font used: Debian's default General MIDI font, else the first
-// of the known General MIDI fonts that is installed; empty when none is.
-std::string soundfont_finden();
-
 // The built-in synthesizer of the real platform, created on its first
-// opening and kept until the program ends (for measurements).
+// opening and kept until the program ends.
 eingebauter_synthesizer& eingebauter_synth();
 
 }  // namespace kompas

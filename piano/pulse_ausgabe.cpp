@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "midi/warten.h"
-#include "piano/echtzeit.h"
+#include "os/linux/echtzeit.h"
 #include "piano/tonausgabe.h"
 
 namespace kompas {
@@ -14,16 +14,15 @@ namespace kompas {
 namespace {
 
 // The stream's cushion: how much audio waits at the server ahead of what
-// plays. Every note but the first ones of a phrase after a silence sounds
-// this long after its message (the server's own latency added); those first
-// ones go ahead of it (see noten_gesendet()), so the cushion costs a press
-// nothing. It starts where both servers ran without a gap under two busy
-// loops on a 2-core machine, and grows each time the stream runs dry in a
-// phrase, up to the largest, as sound servers do with their own watermark:
-// a desktop that gives the program's thread no real-time scheduling ends
-// with the cushion it needs. 15 ms ran dry on PulseAudio when the machine
-// held a core for 17 ms, 16 ms now and then on PipeWire's pulse layer,
-// which gives a stream half its cushion to answer a request in.
+// plays. Every note sounds this long after its message (the server's own
+// latency added): the constant delay of the piano. It starts where both
+// servers ran without a gap under two busy loops on a 2-core machine, and
+// grows each time the stream runs dry in a phrase, up to the largest, as
+// sound servers do with their own watermark: a desktop that gives the
+// program's thread no real-time scheduling ends with the cushion it needs.
+// 15 ms ran dry on PulseAudio when the machine held a core for 17 ms, 16 ms
+// now and then on PipeWire's pulse layer, which gives a stream half its
+// cushion to answer a request in.
 constexpr pa_usec_t kleinster_puffer_us = 21'000;
 constexpr pa_usec_t groesster_puffer_us = 40'000;
 // PipeWire's pulse layer runs a stream in cycles of half its cushion less
@@ -125,16 +124,13 @@ public:
     int64_t aussetzer() const override { return stand_.aussetzer(); }
 
     // Ready once the server has taken audio since the phrase began waiting
-    // (see lesestelle_fragen): warm or woken, its next request is the proof.
+    // (see lesebeweis): warm or woken, its next request is the proof.
     bool belegen(std::chrono::milliseconds hoechstens) override {
         if (!schleife_) {
             return false;
         }
         pa_threaded_mainloop_lock(schleife_);
         const pa_usec_t ende = pa_rtclock_now() + std::chrono::microseconds(hoechstens).count();
-        // What waits at the server after a silence is silence: the phrase's
-        // first notes may go over it.
-        const bool nach_stille = still_fuer(puffer_.tlength);
         // From here on the output does not go to rest: not even on the
         // block it plays while it wakes.
         ruhe_.belegen();
@@ -143,20 +139,12 @@ public:
             stand_.wecken();
             korken(false);
         }
-        fragen_ = true;
-        antworten_ = 0;
-        alte_antworten_ = offene_fragen_;
-        // A stream that is not yet ready has no news from before the press.
-        beweis_ab_ns_ = strom_ && pa_stream_get_state(strom_) == PA_STREAM_READY
-                            ? std::numeric_limits<int64_t>::max()
-                            : beginn;
-        lesestelle_fragen();
+        tun(beweis_.beginnen(strom_ && pa_stream_get_state(strom_) == PA_STREAM_READY, beginn));
         warten(ende, [this] {
-            return stand_.jetzt() == zustand::weg || stand_.bewegt_seit(beweis_ab_ns_);
+            return stand_.jetzt() == zustand::weg || stand_.bewegt_seit(beweis_.ab_ns());
         });
-        fragen_ = false;
-        const bool bereit = stand_.bewegt_seit(beweis_ab_ns_);
-        vorziehen_ = bereit && nach_stille;
+        beweis_.beenden();
+        const bool bereit = stand_.bewegt_seit(beweis_.ab_ns());
         if (!bereit) {
             // Nothing took its audio in time: it cannot sound.
             stand_.verloren();
@@ -166,17 +154,29 @@ public:
         return bereit;
     }
 
-    // Asks the server where it reads in the stream, again after each answer
-    // while a phrase waits: its read position moving shows that it takes
-    // audio, mostly before its next request would (on PipeWire's pulse
-    // layer that comes up to two cycles later). A server that answers
-    // without taking audio (PipeWire's pulse layer while its graph is stuck)
-    // reports the same position, again and again.
-    //
-    // Only what comes after the second answer counts: up to the first, the
-    // server may still pass on audio it took before the press (PipeWire's
-    // pulse layer, busy, told of the last cycle before its graph froze a few
-    // milliseconds late). Its second answer comes after all of that.
+    // Asks the server where it reads in the stream, as the proof wants: its
+    // read position moving shows that it takes audio, mostly before its next
+    // request would (on PipeWire's pulse layer that comes up to two cycles
+    // later). A server that answers without taking audio (PipeWire's pulse
+    // layer while its graph is stuck) reports the same position, again and
+    // again: from the second answer on it is asked again a moment later,
+    // not at once, so that neither its main thread nor ours spins.
+    void tun(lesebeweis::schritt s) {
+        switch (s) {
+            case lesebeweis::schritt::jetzt_fragen:
+                lesestelle_fragen();
+                break;
+            case lesebeweis::schritt::gleich_fragen:
+                spaeter_fragen();
+                break;
+            case lesebeweis::schritt::bewiesen:
+                stand_.angefragt(steady_ns());
+                break;
+            case lesebeweis::schritt::warten:
+                break;
+        }
+    }
+
     void lesestelle_fragen() {
         if (!strom_ || pa_stream_get_state(strom_) != PA_STREAM_READY) {
             return;
@@ -184,43 +184,21 @@ public:
         if (pa_operation* vorgang = pa_stream_update_timing_info(
                 strom_,
                 [](pa_stream* strom, int erfolg, void* daten) {
-                    static_cast<pulse*>(daten)->lesestelle_erhalten(strom, erfolg);
+                    auto* self = static_cast<pulse*>(daten);
+                    const pa_timing_info* zeit =
+                        erfolg ? pa_stream_get_timing_info(strom) : nullptr;
+                    const bool gueltig = zeit && !zeit->read_index_corrupt;
+                    self->tun(self->beweis_.antwort(gueltig, gueltig ? zeit->read_index : 0,
+                                                    steady_ns()));
                 },
                 this)) {
-            ++offene_fragen_;
+            beweis_.gefragt();
             pa_operation_unref(vorgang);
+        } else {
+            spaeter_fragen();
         }
     }
 
-    void lesestelle_erhalten(pa_stream* strom, int erfolg) {
-        --offene_fragen_;
-        if (alte_antworten_ > 0) {
-            --alte_antworten_;  // asked before this phrase began: proves nothing
-            return;
-        }
-        const pa_timing_info* zeit = erfolg ? pa_stream_get_timing_info(strom) : nullptr;
-        if (!fragen_ || !zeit || zeit->read_index_corrupt) {
-            return;
-        }
-        ++antworten_;
-        if (antworten_ == 1) {
-            lesestelle_fragen();
-            return;
-        }
-        if (antworten_ == 2) {
-            beweis_ab_ns_ = steady_ns();
-            lesestelle_ab_ = zeit->read_index;
-        } else if (zeit->read_index > lesestelle_ab_) {
-            stand_.angefragt();
-            return;
-        }
-        spaeter_fragen();
-    }
-
-    // From the second answer on the read position is asked for again a
-    // moment later, not at once: a server whose graph is stuck answers
-    // within microseconds, and a question at once after each answer kept
-    // both its main thread and ours busy.
     void spaeter_fragen() {
         const pa_usec_t dann = pa_rtclock_now() + nachfrage_us;
         if (nachfrage_) {
@@ -231,34 +209,19 @@ public:
             kontext_, dann,
             [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
                 auto* self = static_cast<pulse*>(daten);
-                if (self->fragen_) {
+                if (self->beweis_.fragt()) {
                     self->lesestelle_fragen();
                 }
             },
             this);
     }
 
-    // The first notes of a phrase after a silence are written from the
-    // server's read position on, over the silence that waited there, and the
-    // cushion behind them is filled at once: they sound after the server's
-    // own latency, not after the cushion's. Only the phrase's later notes
-    // come the cushion later, as every note does while the output plays.
-    void noten_gesendet() override {
-        if (!schleife_) {
-            return;
-        }
-        pa_threaded_mainloop_lock(schleife_);
-        if (vorziehen_ && strom_ && stand_.jetzt() == zustand::spielt) {
-            vorziehen_ = false;
-            fuellen(puffer_.tlength, PA_SEEK_RELATIVE_ON_READ);
-        }
-        pa_threaded_mainloop_unlock(schleife_);
-    }
-
+    // A stream that stopped asking for audio during the phrase froze.
     void freigeben() override {
         if (schleife_) {
             pa_threaded_mainloop_lock(schleife_);
             ruhe_.freigeben();
+            stand_.verstummt(steady_ns());
             pa_threaded_mainloop_unlock(schleife_);
         }
     }
@@ -358,21 +321,25 @@ private:
 
     static void schreiben(pa_stream*, size_t bytes, void* daten) {
         auto* self = static_cast<pulse*>(daten);
+        const int64_t jetzt = steady_ns();
         // The first request of a new stream asks for its whole cushion
         // before anything plays (PipeWire's pulse layer asks so before its
         // graph has even linked the stream): only the requests after it
         // show that audio is taken.
         if (self->gefuellt_) {
-            self->stand_.angefragt();
+            self->stand_.angefragt(jetzt);
         }
         self->gefuellt_ = true;
-        const bool ruhen =
-            self->fuellen(bytes, self->nachholen_ ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
+        // The server asks for what it took: the rest of the cushion still
+        // waits there, and what is written now sounds after it (at once
+        // after the stream ran dry). So the first frame written now sounds
+        // a cushion after the moment that lies `bytes` back.
+        const size_t tlength = self->puffer_.tlength;
+        const size_t vorher = self->nachholen_ ? 0 : tlength - std::min(bytes, tlength);
+        const int64_t beginn = jetzt + self->dauer_ns(vorher) - self->dauer_ns(tlength);
+        const bool ruhen = self->fuellen(
+            bytes, self->nachholen_ ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE, beginn);
         self->nachholen_ = false;
-        if (!self->still_fuer(bytes)) {
-            // The phrase's first notes went out with this request already.
-            self->vorziehen_ = false;
-        }
         if (ruhen && self->stand_.jetzt() == zustand::spielt) {
             // After a silence: corked, so that the server can let the
             // device sleep and nothing of the program's wakes until the
@@ -382,15 +349,13 @@ private:
         }
     }
 
-    // Whether the last `bytes` of audio written stayed below hearing.
-    bool still_fuer(size_t bytes) const {
-        return ruhe_.still_seit() * 2 * static_cast<int64_t>(sizeof(float)) >=
-               static_cast<int64_t>(bytes);
+    int64_t dauer_ns(size_t bytes) const {
+        return static_cast<int64_t>(bytes / (2 * sizeof(float))) * 1'000'000'000 / rate_;
     }
 
     // Writes `bytes` of audio from the source, the first at `wohin`, the
     // rest behind it. True when the output should rest now.
-    bool fuellen(size_t bytes, pa_seek_mode_t wohin) {
+    bool fuellen(size_t bytes, pa_seek_mode_t wohin, int64_t beginn_ns) {
         constexpr size_t frame = 2 * sizeof(float);
         bool still = false;
         while (bytes >= frame) {
@@ -405,7 +370,8 @@ private:
                 return still;
             }
             auto* proben = static_cast<float*>(puffer);
-            quelle_(proben, static_cast<int>(frames));
+            quelle_(proben, static_cast<int>(frames), beginn_ns);
+            beginn_ns += dauer_ns(frames * frame);
             still = ruhe_.nach_block(proben, static_cast<int>(frames));
             pa_stream_write(strom_, puffer, frames * frame, nullptr, 0, wohin);
             wohin = PA_SEEK_RELATIVE;
@@ -458,18 +424,9 @@ private:
     pa_buffer_attr puffer_{};  // under the loop's lock
     bool geweckt_ = false;     // under the loop's lock
     bool gefuellt_ = false;    // the stream's first request answered; under the loop's lock
-    // While a phrase waits: whether to ask for the read position, the
-    // answers so far, the position and time from which on the server's news
-    // count, and the answers still due to questions from before.
-    bool fragen_ = false;
-    int antworten_ = 0;
-    int64_t lesestelle_ab_ = 0;
-    int64_t beweis_ab_ns_ = 0;
+    lesebeweis beweis_;        // under the loop's lock
     pa_time_event* nachfrage_ = nullptr;  // asks for the read position again
-    int offene_fragen_ = 0;
-    int alte_antworten_ = 0;
-    bool vorziehen_ = false;  // a phrase after a silence has sent no note yet; loop's lock
-    bool nachholen_ = false;  // the stream ran dry since the last write; loop's lock
+    bool nachholen_ = false;              // the stream ran dry since the last write; loop's lock
 };
 
 }  // namespace

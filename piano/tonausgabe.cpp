@@ -1,6 +1,7 @@
 #include "piano/tonausgabe.h"
 
 #include <cmath>
+#include <limits>
 
 #include "midi/warten.h"
 
@@ -23,53 +24,86 @@ void ruhezeit_setzen(std::chrono::milliseconds zeit) {
     gesetzte_ruhezeit = zeit;
 }
 
-tonausgabe::zustand ausgabestand::jetzt() const {
-    const tonausgabe::zustand z = stand_;
-    if (z == tonausgabe::zustand::spielt &&
-        steady_ns() - letzte_anfrage_ns_ >
-            std::chrono::duration_cast<std::chrono::nanoseconds>(stillstand_grenze).count()) {
-        return tonausgabe::zustand::weg;
-    }
-    return z;
-}
-
 bool ausgabestand::bewegt_seit(int64_t beginn_ns) const {
-    if (jetzt() != tonausgabe::zustand::spielt) {
-        return false;
-    }
-    return letzte_anfrage_ns_ >= beginn_ns;
+    return stand_ == tonausgabe::zustand::spielt && letzte_anfrage_ns_ >= beginn_ns;
 }
 
-void ausgabestand::angefragt() {
-    letzte_anfrage_ns_ = steady_ns();
+void ausgabestand::angefragt(int64_t jetzt_ns) {
+    letzte_anfrage_ns_ = jetzt_ns;
     if (stand_ == tonausgabe::zustand::verbindet) {
-        stand_ = tonausgabe::zustand::spielt;
+        wechseln({tonausgabe::zustand::verbindet}, tonausgabe::zustand::spielt);
+    } else {
+        wecker_();  // a phrase may wait for this request
     }
-    wecker_();  // a phrase may wait for this request
 }
 
 void ausgabestand::ruhen() {
-    wechseln(tonausgabe::zustand::spielt, tonausgabe::zustand::ruht);
+    wechseln({tonausgabe::zustand::spielt}, tonausgabe::zustand::ruht);
 }
 
 void ausgabestand::wecken() {
-    wechseln(tonausgabe::zustand::ruht, tonausgabe::zustand::verbindet);
+    wechseln({tonausgabe::zustand::ruht}, tonausgabe::zustand::verbindet);
+}
+
+void ausgabestand::verstummt(int64_t jetzt_ns) {
+    if (jetzt_ns - letzte_anfrage_ns_ >
+        std::chrono::duration_cast<std::chrono::nanoseconds>(stillstand_grenze).count()) {
+        wechseln({tonausgabe::zustand::spielt}, tonausgabe::zustand::weg);
+    }
 }
 
 void ausgabestand::verloren() {
-    stand_ = tonausgabe::zustand::weg;
-    wecker_();
+    wechseln(
+        {tonausgabe::zustand::verbindet, tonausgabe::zustand::spielt, tonausgabe::zustand::ruht},
+        tonausgabe::zustand::weg);
 }
 
 void ausgabestand::neu_oeffnen() {
-    wechseln(tonausgabe::zustand::weg, tonausgabe::zustand::verbindet);
+    wechseln({tonausgabe::zustand::weg}, tonausgabe::zustand::verbindet);
 }
 
-void ausgabestand::wechseln(tonausgabe::zustand von, tonausgabe::zustand nach) {
-    if (stand_ == von) {
-        stand_ = nach;
-        wecker_();
+void ausgabestand::wechseln(std::initializer_list<tonausgabe::zustand> von,
+                            tonausgabe::zustand nach) {
+    for (const tonausgabe::zustand z : von) {
+        if (stand_ == z) {
+            stand_ = nach;
+            wecker_();
+            return;
+        }
     }
+}
+
+lesebeweis::schritt lesebeweis::beginnen(bool strom_bereit, int64_t jetzt_ns) {
+    fragen_ = true;
+    antworten_ = 0;
+    alte_ = offen_;
+    ab_ns_ = strom_bereit ? std::numeric_limits<int64_t>::max() : jetzt_ns;
+    return strom_bereit ? schritt::jetzt_fragen : schritt::warten;
+}
+
+lesebeweis::schritt lesebeweis::antwort(bool gueltig, int64_t lesestelle, int64_t jetzt_ns) {
+    --offen_;
+    if (alte_ > 0) {
+        --alte_;
+        return schritt::warten;
+    }
+    if (!fragen_) {
+        return schritt::warten;
+    }
+    if (!gueltig) {
+        return schritt::gleich_fragen;
+    }
+    ++antworten_;
+    if (antworten_ == 1) {
+        return schritt::jetzt_fragen;
+    }
+    if (antworten_ == 2) {
+        ab_ns_ = jetzt_ns;
+        lesestelle_ab_ = lesestelle;
+    } else if (lesestelle > lesestelle_ab_) {
+        return schritt::bewiesen;
+    }
+    return schritt::gleich_fragen;
 }
 
 ruhewaechter::ruhewaechter(int abtastrate, std::chrono::milliseconds ruhe)

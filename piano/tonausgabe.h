@@ -4,13 +4,18 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace kompas {
 
 // Fills `frames` frames of interleaved stereo samples (32-bit float). Called
 // on the output's own thread, block after block, for as long as it plays.
-using klangquelle = std::function<void(float* stereo, int frames)>;
+// `beginn_ns` (steady_ns()) is the moment whose message belongs at the
+// block's first frame: the moment it will sound, less the output's constant
+// delay. Messages go in at their own sample, so every note sounds that
+// delay after it was sent.
+using klangquelle = std::function<void(float* stereo, int frames, int64_t beginn_ns)>;
 
 // A stream of the program's own to the system's sound output, fed from a
 // klangquelle on a thread of its own. It starts connecting when it is made
@@ -38,11 +43,6 @@ public:
     virtual void freigeben() = 0;
     // How often the output ran dry since it started (each a gap in the sound).
     virtual int64_t aussetzer() const = 0;
-    // The notes of this moment of the phrase have all been handed to the
-    // synthesizer. The first ones of a phrase that began after a silence
-    // then sound as soon as the output can: ahead of the silence already
-    // waiting at the server.
-    virtual void noten_gesendet() {}
 };
 
 // How long an output that has been taking audio may go without asking for
@@ -61,6 +61,7 @@ void ruhezeit_setzen(std::chrono::milliseconds zeit);
 // whoever waits on that lock; the state itself can be read from any thread.
 //
 //   verbindet --angefragt--> spielt --ruhen--> ruht --wecken--> verbindet
+//   spielt --verstummt--> weg (no request for stillstand_grenze: it froze)
 //   any --verloren--> weg --neu_oeffnen--> verbindet (an output that can
 //   open its device again; a server's stream is replaced instead)
 //
@@ -72,31 +73,63 @@ class ausgabestand {
 public:
     explicit ausgabestand(std::function<void()> wecker) : wecker_(std::move(wecker)) {}
 
-    // `spielt` turns into `weg` once the server has not asked for audio for
-    // stillstand_grenze: it froze.
-    tonausgabe::zustand jetzt() const;
-    // Whether the sound moves for a phrase that began waiting at `beginn_ns`
-    // (steady_ns()): `spielt`, and the server has asked for audio since, so
-    // it took some. A request from before proves nothing: the server may
-    // have stopped right after it. The wait costs at most one request
-    // interval of the server's.
+    tonausgabe::zustand jetzt() const { return stand_; }
+    // Whether the sound moves for a phrase whose proof counts from
+    // `beginn_ns` (steady_ns()): `spielt`, and the server has asked for
+    // audio since, so it took some. A request from before proves nothing:
+    // the server may have stopped right after it.
     bool bewegt_seit(int64_t beginn_ns) const;
     int64_t aussetzer() const { return aussetzer_; }
 
-    void angefragt();  // the server took audio and asks for more
+    void angefragt(int64_t jetzt_ns);  // the server took audio and asks for more
     void ausgesetzt() { ++aussetzer_; }
-    void ruhen();        // spielt -> ruht: the stream is corked, the device closed
-    void wecken();       // ruht -> verbindet: uncorked, or the device opens again
-    void verloren();     // -> weg, from every state
-    void neu_oeffnen();  // weg -> verbindet
+    void ruhen();                      // spielt -> ruht: the stream is corked, the device closed
+    void wecken();                     // ruht -> verbindet: uncorked, or the device opens again
+    void verstummt(int64_t jetzt_ns);  // spielt -> weg, once no request came for too long
+    void verloren();                   // -> weg, from every state
+    void neu_oeffnen();                // weg -> verbindet
 
 private:
-    void wechseln(tonausgabe::zustand von, tonausgabe::zustand nach);
+    void wechseln(std::initializer_list<tonausgabe::zustand> von, tonausgabe::zustand nach);
 
     std::function<void()> wecker_;
     std::atomic<tonausgabe::zustand> stand_{tonausgabe::zustand::verbindet};
-    std::atomic<int64_t> letzte_anfrage_ns_{0};
+    int64_t letzte_anfrage_ns_ = 0;
     std::atomic<int64_t> aussetzer_{0};
+};
+
+// The proof that a server takes audio, from its answers to questions for
+// its read position while a phrase waits (the server's requests for audio
+// prove it too: see ausgabestand). It decides, answer by answer, what to
+// ask next; the output does the asking.
+//
+// Only what comes after the second answer of a phrase counts: up to the
+// first, the server may still pass on audio it took before the press
+// (PipeWire's pulse layer, busy, told of the last cycle before its graph
+// froze a few milliseconds late). Answers to questions from before the
+// phrase prove nothing. A failed answer is asked again.
+class lesebeweis {
+public:
+    enum class schritt { warten, jetzt_fragen, gleich_fragen, bewiesen };
+
+    // A phrase begins to wait at `jetzt_ns`; a stream that is not yet ready
+    // has no news from before and counts from here.
+    schritt beginnen(bool strom_bereit, int64_t jetzt_ns);
+    void gefragt() { ++offen_; }
+    // The answer to a question: the read position, or nothing (failed).
+    schritt antwort(bool gueltig, int64_t lesestelle, int64_t jetzt_ns);
+    void beenden() { fragen_ = false; }
+    bool fragt() const { return fragen_; }
+    // From when on the server's news counts.
+    int64_t ab_ns() const { return ab_ns_; }
+
+private:
+    bool fragen_ = false;
+    int antworten_ = 0;
+    int offen_ = 0;  // questions not yet answered
+    int alte_ = 0;   // of those, asked before this phrase
+    int64_t lesestelle_ab_ = 0;
+    int64_t ab_ns_ = 0;
 };
 
 // Decides when an output rests: after `ruhezeit` of audio that stayed below

@@ -21,18 +21,22 @@ public:
 };
 
 // Open from ausgabe_starten() on; closing it lets the piano rest once it has
-// been silent for a while.
+// been silent for a while. An output that went away during the phrase is
+// reported then, as one that could not be opened: the musician heard only
+// part of it, or nothing.
 class synth_port : public offener_port {
 public:
-    explicit synth_port(eingebauter_synthesizer& s) : synth_(s) {}
+    synth_port(eingebauter_synthesizer& s, midi_plattform& p) : synth_(s), plattform_(p) {}
     ~synth_port() override {
-        synth_.gesendet();
-        synth_.ausgabe_freigeben();
+        if (!synth_.ausgabe_freigeben()) {
+            plattform_.ausgeben(oeffnungsfehler);
+        }
     }
-    void senden(uint32_t nachricht) override { synth_.nachricht(nachricht); }
+    void senden(uint32_t nachricht) override { synth_.nachricht(nachricht, steady_ns()); }
 
 private:
     eingebauter_synthesizer& synth_;
+    midi_plattform& plattform_;
 };
 
 class alsa_port : public offener_port {
@@ -57,7 +61,7 @@ public:
         std::unique_ptr<offener_port> offen;
         if (geraet == -1) {
             if (synth_.ausgabe_starten()) {
-                offen = std::make_unique<synth_port>(synth_);
+                offen = std::make_unique<synth_port>(synth_, *this);
             }
         } else if (auto out = alsa_ausgaenge::oeffnen(geraet)) {
             offen = std::make_unique<alsa_port>(std::move(out));
@@ -75,12 +79,7 @@ public:
 
     void schliessen(port_handle port) override { delete reinterpret_cast<offener_port*>(port); }
 
-    // A phrase waits only once the notes of its moment are all sent: the
-    // piano may start them at once (a chord's notes together).
-    void warten(int64_t millisekunden) override {
-        synth_.gesendet();
-        blockierend_warten(millisekunden);
-    }
+    void warten(int64_t millisekunden) override { blockierend_warten(millisekunden); }
 
     void ausgeben(const std::string& text) override {
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -2,6 +2,9 @@
 #include <wx/modalhook.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/hauptfenster.h"
 #include "app/myapp.h"
@@ -59,6 +62,12 @@ TEST(start, shows_the_centred_main_window_with_the_default_device_and_no_warning
     // Image handlers are registered.
     EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_PNG), nullptr);
     EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_JPEG), nullptr);
+    // It draws nothing with OpenGL, so it loads none (the driver is half
+    // the program's memory).
+    std::ifstream karte("/proc/self/maps");
+    const std::string geladen((std::istreambuf_iterator<char>(karte)), {});
+    EXPECT_EQ(geladen.find("libGL"), std::string::npos);
+    EXPECT_EQ(geladen.find("libEGL"), std::string::npos);
 }
 
 // What another client of the X server reads from the main window: its

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,8 +18,8 @@
 #include <vector>
 
 #include "midi/warten.h"
+#include "os/linux/echtzeit.h"
 #include "piano/alsa_takt.h"
-#include "piano/echtzeit.h"
 #include "piano/tonausgabe.h"
 
 // What the piano's outputs decide for themselves: when to rest, their
@@ -56,22 +58,75 @@ TEST(ausgabestand, plays_only_once_the_server_took_audio_and_gone_stays_gone) {
     stand.ruhen();
     EXPECT_EQ(stand.jetzt(), zustand::verbindet) << "connected is not playing yet";
     const int64_t beginn = kompas::steady_ns();
-    stand.angefragt();
+    stand.angefragt(beginn);
     EXPECT_EQ(stand.jetzt(), zustand::spielt);
     EXPECT_TRUE(stand.bewegt_seit(beginn));
-    EXPECT_FALSE(stand.bewegt_seit(kompas::steady_ns() + 1))
+    EXPECT_FALSE(stand.bewegt_seit(beginn + 1))
         << "a request from before the phrase proves nothing";
+    stand.verstummt(beginn + 399'000'000);
+    EXPECT_EQ(stand.jetzt(), zustand::spielt) << "a pause between two requests";
     stand.ruhen();
     stand.wecken();
     EXPECT_EQ(stand.jetzt(), zustand::verbindet) << "woken is not playing yet";
-    EXPECT_FALSE(stand.bewegt_seit(kompas::steady_ns())) << "not before the server asks again";
-    stand.verloren();
-    stand.angefragt();
+    stand.angefragt(beginn + 1000);
+    stand.verstummt(beginn + 1000 + 401'000'000);
+    EXPECT_EQ(stand.jetzt(), zustand::weg) << "no request for 400 ms: the server froze";
+    stand.angefragt(beginn + 2000);
     stand.wecken();
     EXPECT_EQ(stand.jetzt(), zustand::weg) << "a late request brings nothing back";
     stand.neu_oeffnen();
     EXPECT_EQ(stand.jetzt(), zustand::verbindet);
-    EXPECT_EQ(geweckt, 6) << "every change wakes a waiting phrase";
+    EXPECT_EQ(geweckt, 7) << "every change and every request wakes a waiting phrase";
+}
+
+// The proof that a pulse server takes audio, answer by answer.
+TEST(lesebeweis, counts_the_read_position_from_the_second_answer_of_each_phrase) {
+    using schritt = kompas::lesebeweis::schritt;
+    kompas::lesebeweis beweis;
+    EXPECT_EQ(beweis.beginnen(false, 5), schritt::warten) << "no stream yet: nothing to ask";
+    EXPECT_EQ(beweis.ab_ns(), 5) << "and no news from before it";
+    beweis.beenden();
+    // Three phrases on one stream, the read position moving at each.
+    int64_t lesestelle = 1000;
+    for (int phrase = 0; phrase < 3; ++phrase) {
+        SCOPED_TRACE(phrase);
+        const int64_t t = 1'000'000 * (phrase + 1);
+        EXPECT_EQ(beweis.beginnen(true, t), schritt::jetzt_fragen);
+        EXPECT_GT(beweis.ab_ns(), t) << "nothing counts before the second answer";
+        beweis.gefragt();
+        lesestelle += 256;  // the server passes on audio taken before the press
+        EXPECT_EQ(beweis.antwort(true, lesestelle, t + 10), schritt::jetzt_fragen);
+        beweis.gefragt();
+        EXPECT_EQ(beweis.antwort(true, lesestelle, t + 20), schritt::gleich_fragen);
+        EXPECT_EQ(beweis.ab_ns(), t + 20);
+        beweis.gefragt();
+        EXPECT_EQ(beweis.antwort(true, lesestelle, t + 30), schritt::gleich_fragen)
+            << "the same position: nothing taken";
+        beweis.gefragt();
+        EXPECT_EQ(beweis.antwort(false, 0, t + 40), schritt::gleich_fragen)
+            << "a failed answer is asked again";
+        beweis.gefragt();
+        lesestelle += 256;
+        EXPECT_EQ(beweis.antwort(true, lesestelle, t + 50), schritt::bewiesen);
+        beweis.beenden();
+    }
+    // A question of the last phrase answered in the next one proves nothing.
+    beweis.gefragt();
+    EXPECT_EQ(beweis.beginnen(true, 9'000'000), schritt::jetzt_fragen);
+    beweis.gefragt();
+    EXPECT_EQ(beweis.antwort(true, lesestelle + 512, 9'000'010), schritt::warten);
+    EXPECT_EQ(beweis.antwort(false, 0, 9'000'020), schritt::gleich_fragen);
+}
+
+TEST(alsa_spielstand, a_device_that_only_fills_its_buffer_does_not_play) {
+    kompas::alsa_spielstand stand;
+    // Opened: the device takes blocks until its buffer is full, playing none.
+    EXPECT_FALSE(stand.geschrieben(128, 128));
+    EXPECT_FALSE(stand.geschrieben(128, 256));
+    EXPECT_FALSE(stand.geschrieben(128, 384)) << "a stuck device holds what it got";
+    EXPECT_TRUE(stand.geschrieben(128, 400)) << "started: it played 112 frames";
+    EXPECT_FALSE(stand.geschrieben(0, 400));
+    EXPECT_TRUE(stand.geschrieben(0, 300));
 }
 
 TEST(alsa_schreiben, writes_the_rest_of_a_block_after_a_short_write_and_an_underrun) {
@@ -123,6 +178,16 @@ TEST(alsa_takt, a_card_whose_clock_runs_fast_never_runs_dry_in_three_hours) {
                           static_cast<int64_t>(jetzt_us)));
     }
     EXPECT_GT(knappster, puffer - 2 * block) << "the cushion shrank";
+}
+
+TEST(echtzeit, a_real_time_thread_that_runs_away_is_warned_before_it_could_be_killed) {
+    ASSERT_TRUE(kompas::laufzeit_begrenzen());
+    rlimit grenze{};
+    ASSERT_EQ(getrlimit(RLIMIT_RTTIME, &grenze), 0);
+    EXPECT_LE(grenze.rlim_max, 200'000u) << "rtkit grants no more";
+    EXPECT_LT(grenze.rlim_cur, grenze.rlim_max) << "at the hard limit the kernel sends SIGKILL";
+    // The warning at the soft limit demotes the thread; it must not end the program.
+    raise(SIGXCPU);
 }
 
 TEST(echtzeit, a_system_bus_that_hangs_or_takes_no_connection_holds_the_request_within_its_bound) {

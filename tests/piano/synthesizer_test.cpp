@@ -1,38 +1,91 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "midi/midi_nachricht.h"
 #include "piano/eingebauter_synthesizer.h"
 #include "tests/audio/klanganalyse.h"
 
 namespace {
 
-// The built-in piano rendered without any output device.
-class synthesizer_test : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(synth.laden()) << "no General MIDI sound font installed"; }
+using zustand = kompas::tonausgabe::zustand;
 
-    void rendern(double sekunden) {
-        const int frames = static_cast<int>(sekunden * synth.abtastrate());
-        std::vector<float> links(frames), rechts(frames);
-        synth.rendern(links.data(), rechts.data(), frames);
-        for (int i = 0; i < frames; ++i) {
-            klang.proben.push_back((links[i] + rechts[i]) / 2);
+// An output the test drives: it renders when the test says, and is ready,
+// gone or back as the test sets it.
+struct testausgabe : kompas::tonausgabe {
+    explicit testausgabe(kompas::klangquelle q) : quelle(std::move(q)) {}
+    zustand jetzt() const override { return stand; }
+    bool belegen(std::chrono::milliseconds) override {
+        if (stand == zustand::weg && oeffnet_wieder) {
+            stand = zustand::spielt;
+        }
+        return stand == zustand::spielt;
+    }
+    void freigeben() override {}
+    int64_t aussetzer() const override { return 0; }
+
+    kompas::klangquelle quelle;
+    zustand stand = zustand::spielt;
+    bool oeffnet_wieder = false;  // as ALSA's device does
+};
+
+// The built-in piano with outputs of the test's: the sound server's, and
+// no ALSA. Time runs in the rendered frames: frame n sounds at n / rate s.
+class synthesizer_test : public ::testing::Test {
+public:
+    synthesizer_test()
+        : synth({[this](kompas::klangquelle q, int) {
+                     auto a = std::make_unique<testausgabe>(std::move(q));
+                     ausgaben.push_back(a.get());
+                     return a;
+                 },
+                 [](kompas::klangquelle, int) { return std::unique_ptr<kompas::tonausgabe>(); }}) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(synth.laden()) << "no General MIDI sound font installed";
+        klang.rate = synth.abtastrate();
+        ASSERT_TRUE(synth.ausgabe_starten());
+    }
+
+    // The stamp of the moment `sekunden` into the rendering: the piano's
+    // delay is the test's to choose, here nothing.
+    int64_t um(double sekunden) const { return static_cast<int64_t>(sekunden * 1e9); }
+
+    // Renders `sekunden` more through the newest output, in blocks of
+    // `block` frames.
+    void rendern(double sekunden, int block = 441) {
+        const size_t ende = klang.proben.size() + static_cast<size_t>(sekunden * klang.rate);
+        std::vector<float> stereo(2 * block);
+        while (klang.proben.size() < ende) {
+            const int64_t beginn = um(klang.sekunden());
+            ausgaben.back()->quelle(stereo.data(), block, beginn);
+            for (int i = 0; i < block; ++i) {
+                klang.proben.push_back((stereo[2 * i] + stereo[2 * i + 1]) / 2);
+            }
         }
     }
     double jetzt() const { return klang.sekunden(); }
+    double erster_klang(double ab) const {
+        for (size_t i = klang.index(ab); i < klang.proben.size(); ++i) {
+            if (std::abs(klang.proben[i]) > 1e-3f) {
+                return static_cast<double>(i) / klang.rate;
+            }
+        }
+        return -1;
+    }
 
+    std::vector<testausgabe*> ausgaben;
     kompas::eingebauter_synthesizer synth;
     klanganalyse::signal klang;
 };
 
 TEST_F(synthesizer_test, keys_sound_at_their_equal_tempered_pitch) {
-    klang.rate = synth.abtastrate();
     for (const auto& [taste, hertz] :
          {std::pair{69, 440.0}, {60, 261.63}, {50, 146.83}, {89, 1396.91}, {48, 130.81}}) {
         const double anfang = jetzt();
-        synth.nachricht(kompas::note_start(taste));
+        synth.nachricht(kompas::note_start(taste), um(anfang));
         rendern(1.0);
-        synth.nachricht(kompas::note_ende(taste));
+        synth.nachricht(kompas::note_ende(taste), um(jetzt()));
         rendern(2.0);
         EXPECT_NEAR(klanganalyse::spektraler_grundton(klang, anfang + 0.1, 0.8), hertz,
                     hertz * 0.01)
@@ -40,34 +93,74 @@ TEST_F(synthesizer_test, keys_sound_at_their_equal_tempered_pitch) {
     }
 }
 
-TEST_F(synthesizer_test, a_note_sounds_at_once_and_stops_when_it_ends) {
-    klang.rate = synth.abtastrate();
-    rendern(0.2);
+TEST_F(synthesizer_test, every_note_sounds_at_its_own_sample_whatever_the_blocks) {
+    // Messages stamped between block boundaries, sent while earlier audio
+    // was already rendered, in blocks that are no multiple of the
+    // synthesizer's own: each note begins within a millisecond of its
+    // stamp. The second note is heard apart from the first by rendering
+    // the first alone as well.
+    const auto quinte = [](bool zweite) {
+        struct : synthesizer_test {
+            void TestBody() override {}
+        } frisch;
+        frisch.SetUp();
+        frisch.rendern(0.2, 300);
+        frisch.synth.nachricht(kompas::note_start(60), frisch.um(0.2517));
+        if (zweite) {
+            frisch.synth.nachricht(kompas::note_start(67), frisch.um(1.2517));
+        }
+        frisch.rendern(1.6, 300);
+        return frisch.klang;
+    };
+    const klanganalyse::signal allein = quinte(false);
+    klang = quinte(true);
     EXPECT_LT(klanganalyse::pegel(klang, 0, 0.2), 1e-5) << "sound before any note";
-    const size_t start = klang.proben.size();
-    synth.nachricht(kompas::note_start(60));
-    rendern(1.0);
-    size_t erste = start;
-    while (erste < klang.proben.size() && std::abs(klang.proben[erste]) < 1e-3f) {
-        ++erste;
+    EXPECT_NEAR(erster_klang(0.2), 0.2517, 0.001);
+    for (size_t i = 0; i < klang.proben.size(); ++i) {
+        klang.proben[i] -= allein.proben[i];
     }
-    const double verzug_ms = 1000.0 * (erste - start) / klang.rate;
-    EXPECT_LT(verzug_ms, 5.0) << "the note start was not heard within 5 ms";
-    const double klingend = klanganalyse::pegel(klang, 0.3, 0.5);
-    EXPECT_GT(klingend, 0.01);
+    EXPECT_NEAR(erster_klang(0), 1.2517, 0.001) << "a second after the first, as sent";
+    // A message already late sounds at once, in the next block.
+    const double spaet = jetzt();
+    synth.nachricht(kompas::note_start(64), um(spaet - 0.5));
+    rendern(0.5, 300);
+    EXPECT_NEAR(erster_klang(spaet), spaet, 0.003);
+}
 
-    // A note-on with velocity 0 ends the note: a second later only a trace of
-    // the release is left.
-    synth.nachricht(kompas::note_ende(60));
-    rendern(1.5);
-    EXPECT_LT(klanganalyse::pegel(klang, jetzt() - 0.2, 0.2), klingend / 100);
+TEST_F(synthesizer_test, a_new_output_starts_silent_and_nothing_sent_to_a_dead_one_sounds_later) {
+    synth.nachricht(kompas::note_start(60), um(jetzt()));
+    rendern(0.5);
+    ASSERT_GT(klanganalyse::pegel(klang, 0.2, 0.2), 0.01);
+    // The server goes in the middle of the held note; the phrase ends
+    // reporting it.
+    ausgaben.back()->stand = zustand::weg;
+    synth.nachricht(kompas::note_start(72), um(jetzt()));
+    EXPECT_FALSE(synth.ausgabe_freigeben()) << "part of the phrase did not sound";
+    // The next phrase gets a new server output: neither the held note nor
+    // the one sent into the dead output sounds in it.
+    ASSERT_TRUE(synth.ausgabe_starten());
+    ASSERT_EQ(ausgaben.size(), 2u);
+    const double neu = jetzt();
+    rendern(0.5);
+    EXPECT_LT(klanganalyse::pegel(klang, neu, 0.5), 1e-3) << "below -60 dB: nothing to hear";
+    EXPECT_TRUE(synth.ausgabe_freigeben());
+
+    // An output that opens again after it went (ALSA's device) starts
+    // silent as well.
+    synth.nachricht(kompas::note_start(60), um(jetzt()));
+    ausgaben.back()->stand = zustand::weg;
+    ausgaben.back()->oeffnet_wieder = true;
+    ASSERT_TRUE(synth.ausgabe_starten());
+    ASSERT_EQ(ausgaben.size(), 2u) << "the same output, opened again";
+    const double wieder = jetzt();
+    rendern(0.5);
+    EXPECT_LT(klanganalyse::pegel(klang, wieder, 0.5), 1e-3);
 }
 
 TEST_F(synthesizer_test, other_messages_are_understood_as_a_midi_device_would) {
-    klang.rate = synth.abtastrate();
-    synth.nachricht(0x007F4590);  // note-on key 69
+    synth.nachricht(0x007F4590, um(0));  // note-on key 69
     rendern(0.5);
-    synth.nachricht(0x00404580);  // note-off key 69
+    synth.nachricht(0x00404580, um(jetzt()));  // note-off key 69
     rendern(1.5);
     EXPECT_GT(klanganalyse::pegel(klang, 0.1, 0.3), 0.01);
     EXPECT_LT(klanganalyse::pegel(klang, 1.8, 0.2), klanganalyse::pegel(klang, 0.1, 0.3) / 100);

@@ -1,16 +1,18 @@
-#include "piano/echtzeit.h"
+#include "os/linux/echtzeit.h"
 
 #include <dbus/dbus.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -28,22 +30,55 @@ using uhr = std::chrono::steady_clock;
 // every ordinary program, well below the kernel's own real-time threads.
 constexpr int prioritaet = 5;
 
-// A real-time thread that never blocks would take a whole core; the kernel
-// stops it (SIGXCPU) after this much CPU time without blocking. The audio
-// thread blocks after every period. rtkit grants only with such a limit.
+// A real-time thread that never blocks would take a whole core. After this
+// much CPU time without blocking the kernel sends SIGXCPU, and the thread
+// is put back to normal scheduling; at the hard limit, a little later, the
+// kernel would kill the whole program instead. The audio thread blocks
+// after every period. rtkit grants only with a hard limit of at most this.
 constexpr rlim_t hoechste_laufzeit_us = 200'000;
+constexpr rlim_t warnung_vorher_us = 50'000;
 
 constexpr std::chrono::milliseconds anfrage_frist{200};
+
+// The threads made real-time, for the SIGXCPU handler (0: free).
+constexpr int hoechstens_faeden = 4;
+std::atomic<pid_t> echtzeit_faeden[hoechstens_faeden];
+
+void zurueckstufen(int) {
+    const sched_param normal{};
+    for (auto& faden : echtzeit_faeden) {
+        const pid_t id = faden.load();
+        if (id != 0) {
+            sched_setscheduler(id, SCHED_OTHER, &normal);
+        }
+    }
+}
+
+std::atomic<int> naechster_platz{0};
+
+void merken(pid_t faden) {
+    echtzeit_faeden[naechster_platz++ % hoechstens_faeden] = faden;
+}
+
+}  // namespace
 
 bool laufzeit_begrenzen() {
     rlimit grenze{};
     if (getrlimit(RLIMIT_RTTIME, &grenze) != 0) {
         return false;
     }
-    const bool enger = grenze.rlim_max != RLIM_INFINITY && grenze.rlim_max < hoechste_laufzeit_us;
-    grenze.rlim_cur = grenze.rlim_max = enger ? grenze.rlim_max : hoechste_laufzeit_us;
-    return setrlimit(RLIMIT_RTTIME, &grenze) == 0;
+    if (grenze.rlim_max == RLIM_INFINITY || grenze.rlim_max > hoechste_laufzeit_us) {
+        grenze.rlim_max = hoechste_laufzeit_us;
+    }
+    grenze.rlim_cur = grenze.rlim_max > warnung_vorher_us ? grenze.rlim_max - warnung_vorher_us
+                                                          : grenze.rlim_max / 2;
+    struct sigaction handler {};
+    handler.sa_handler = zurueckstufen;
+    sigemptyset(&handler.sa_mask);
+    return sigaction(SIGXCPU, &handler, nullptr) == 0 && setrlimit(RLIMIT_RTTIME, &grenze) == 0;
 }
+
+namespace {
 
 bool direkt(pid_t faden) {
     sched_param param{};
@@ -213,7 +248,11 @@ bool echtzeit_anfordern(pid_t faden, std::chrono::milliseconds frist) {
     if (!laufzeit_begrenzen()) {
         return false;
     }
-    return direkt(faden) || ueber_rtkit(faden, frist);
+    if (direkt(faden) || ueber_rtkit(faden, frist)) {
+        merken(faden);
+        return true;
+    }
+    return false;
 }
 
 echtzeitanfrage::echtzeitanfrage(pid_t faden)

@@ -16,6 +16,11 @@ namespace kompas {
 // nowhere.
 bool echtzeit_anfordern(pid_t faden, std::chrono::milliseconds frist);
 
+// Limits the CPU time a real-time thread may take without blocking, and
+// puts such a thread back to normal scheduling when it reaches the limit
+// (SIGXCPU), well before the kernel would kill the program.
+bool laufzeit_begrenzen();
+
 // The rtkit part alone, on the system bus (DBUS_SYSTEM_BUS_ADDRESS where it
 // is set, as libdbus does), within `frist`.
 bool ueber_rtkit(pid_t faden, std::chrono::milliseconds frist);
