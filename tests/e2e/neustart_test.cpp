@@ -87,8 +87,10 @@ TEST_F(neustart, a_server_that_died_mid_phrase_and_came_back_plays_the_next_phra
             pause(0.5);
             server->beenden(signal);
         });
+        mitschnitt ausgabe(1);
         spieler.spiele_gleichzeitig({{60, 150}});
         abbruch.join();
+        EXPECT_EQ(ausgabe.beenden(), fehlerzeile) << "half a phrase is reported once it ends";
         ASSERT_TRUE(server->neu_starten());
         hoere_quinte();
     }
