@@ -39,6 +39,16 @@ struct gemeinsam {
     ruhewaechter ruhe;
     ausgabestand stand;
     faden_stand faden = faden_stand::wartet;
+
+    // The thread's transitions, each waking whoever waits: wartet ->
+    // arbeitet -> wartet while the device opens, plays and closes; the
+    // output's end -> soll_enden -> beendet.
+    void faden_wechseln(faden_stand von, faden_stand nach) {
+        if (faden == von) {
+            faden = nach;
+            signal.notify_all();
+        }
+    }
 };
 
 // How many frames the device holds that it has not played yet.
@@ -108,7 +118,7 @@ void faden(const std::shared_ptr<gemeinsam>& g, int rate) {
         if (g->faden == faden_stand::soll_enden) {
             break;
         }
-        g->faden = faden_stand::arbeitet;
+        g->faden_wechseln(faden_stand::wartet, faden_stand::arbeitet);
         halt.unlock();
         // Opening may take long (a plug-in that waits for a server): the
         // player waits for it only as long as it allows.
@@ -130,13 +140,9 @@ void faden(const std::shared_ptr<gemeinsam>& g, int rate) {
             snd_pcm_close(pcm);
         }
         halt.lock();
-        if (g->faden == faden_stand::arbeitet) {
-            g->faden = faden_stand::wartet;
-        }
-        g->signal.notify_all();
+        g->faden_wechseln(faden_stand::arbeitet, faden_stand::wartet);
     }
-    g->faden = faden_stand::beendet;
-    g->signal.notify_all();
+    g->faden_wechseln(faden_stand::soll_enden, faden_stand::beendet);
 }
 
 class alsa : public tonausgabe {
@@ -148,9 +154,8 @@ public:
 
     ~alsa() override {
         std::unique_lock<std::mutex> halt(g_->sperre);
-        g_->faden = faden_stand::soll_enden;
         g_->quelle = nullptr;
-        g_->signal.notify_all();
+        g_->faden_wechseln(g_->faden, faden_stand::soll_enden);
         const bool beendet = g_->signal.wait_for(
             halt, abschied, [this] { return g_->faden == faden_stand::beendet; });
         halt.unlock();
