@@ -9,11 +9,11 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES  = cmake make g++ pkg-config gettext libwxgtk3.2-dev libgtk-3-dev wx3.2-i18n librsvg2-common \
-                librtmidi-dev libasound2-dev libfluidsynth-dev libpulse-dev libdbus-1-dev \
+                librtmidi-dev libasound2-dev libfluidsynth-dev libpulse-dev libpipewire-0.3-dev libdbus-1-dev \
                 fluid-soundfont-gm
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xauth xdotool \
                 x11-utils pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
-                libx11-dev libpipewire-0.3-dev desktop-file-utils appstream man-db
+                libx11-dev desktop-file-utils appstream man-db
 
 SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"

@@ -107,7 +107,7 @@ void eingebauter_synthesizer::klavier_waehlen() {
 
 void eingebauter_synthesizer::vorbereiten() {
     if (laden() && (!server_.weg || server_.weg->jetzt() == tonausgabe::zustand::weg)) {
-        server_ = neue_ausgabe(wege_.server);
+        server_neu();
     }
 }
 
@@ -128,11 +128,19 @@ bool eingebauter_synthesizer::ausgabe_starten() {
         }
     }
     if (!server_.weg || server_.weg->jetzt() == tonausgabe::zustand::weg) {
-        server_.weg.reset();
-        server_ = neue_ausgabe(wege_.server);
+        server_neu();
     }
     if (nehmen(server_, rest())) {
         return true;
+    }
+    if (server_nativ_ && !server_.weg->hat_gespielt()) {
+        // PipeWire answers but plays nothing (no sound device of its own,
+        // or frozen since it started): the pulse protocol from now on.
+        pipewire_stumm_ = true;
+        server_neu();
+        if (nehmen(server_, rest())) {
+            return true;
+        }
     }
     if (rest() < alsa_mindestens) {
         return false;
@@ -157,6 +165,18 @@ bool eingebauter_synthesizer::nehmen(ausgabe& a, std::chrono::milliseconds hoech
         umschalten(a.nummer);
     }
     return true;
+}
+
+void eingebauter_synthesizer::server_neu() {
+    server_.weg.reset();
+    server_nativ_ = false;
+    if (!pipewire_stumm_ && wege_.nativ) {
+        server_ = neue_ausgabe(wege_.nativ);
+        server_nativ_ = server_.weg != nullptr;
+    }
+    if (!server_.weg) {
+        server_ = neue_ausgabe(wege_.server);
+    }
 }
 
 eingebauter_synthesizer::ausgabe* eingebauter_synthesizer::aktiv() {
@@ -206,7 +226,7 @@ bool eingebauter_synthesizer::ruht() const {
 }
 
 eingebauter_synthesizer::ausgabe eingebauter_synthesizer::neue_ausgabe(
-    const std::function<std::unique_ptr<tonausgabe>(klangquelle, int)>& oeffnen) {
+    const ausgabewege::fabrik& oeffnen) {
     ausgabe a;
     a.nummer = naechste_nummer_++;
     // The outputs end before the synthesizer does (see the destructor).

@@ -19,11 +19,15 @@ namespace kompas {
 // of the known General MIDI fonts that is installed; empty when none is.
 std::string soundfont_finden();
 
-// Where the piano's sound goes: the desktop's sound server, else ALSA. Each
-// makes a new output that renders from the given source.
+// Where the piano's sound goes: PipeWire through its own API where it plays,
+// else the desktop's sound server through the pulse protocol, else ALSA.
+// Each makes a new output that renders from the given source (the native
+// one nothing where no PipeWire answers).
 struct ausgabewege {
-    std::function<std::unique_ptr<tonausgabe>(klangquelle, int)> server = pulse_ausgabe;
-    std::function<std::unique_ptr<tonausgabe>(klangquelle, int)> alsa = alsa_ausgabe;
+    using fabrik = std::function<std::unique_ptr<tonausgabe>(klangquelle, int)>;
+    fabrik nativ = pipewire_ausgabe;
+    fabrik server = pulse_ausgabe;
+    fabrik alsa = alsa_ausgabe;
 };
 
 // A General MIDI piano in the program itself: the default route (device -1),
@@ -78,8 +82,9 @@ private:
 
     // A new output made by `oeffnen`, rendering the synthesizer while it is
     // the active one.
-    ausgabe neue_ausgabe(
-        const std::function<std::unique_ptr<tonausgabe>(klangquelle, int)>& oeffnen);
+    ausgabe neue_ausgabe(const ausgabewege::fabrik& oeffnen);
+    // A new output to the sound server, replacing the last.
+    void server_neu();
     // Readies `a` for a phrase and makes it the active one.
     bool nehmen(ausgabe& a, std::chrono::milliseconds hoechstens);
     ausgabe* aktiv();
@@ -103,6 +108,8 @@ private:
     // The sound server's output, replaced when it goes; ALSA's, made once
     // and kept: its thread opens the device again whenever it is asked.
     ausgabe server_;
+    bool server_nativ_ = false;    // made through PipeWire's own API
+    bool pipewire_stumm_ = false;  // PipeWire's own API never played
     ausgabe alsa_;
     int naechste_nummer_ = 1;
     // Only the active output renders the synthesizer; another one that

@@ -43,6 +43,8 @@ public:
     virtual void freigeben() = 0;
     // How often the output ran dry since it started (each a gap in the sound).
     virtual int64_t aussetzer() const = 0;
+    // Whether its server or device ever took audio.
+    virtual bool hat_gespielt() const { return true; }
 };
 
 // How long an output that has been taking audio may go without asking for
@@ -155,6 +157,8 @@ private:
 
 // The desktop's sound server: PulseAudio, or PipeWire's pulse layer.
 std::unique_ptr<tonausgabe> pulse_ausgabe(klangquelle quelle, int abtastrate);
+// PipeWire through its own API; nothing where no PipeWire answers.
+std::unique_ptr<tonausgabe> pipewire_ausgabe(klangquelle quelle, int abtastrate);
 // ALSA's default device, for systems without a sound server.
 std::unique_ptr<tonausgabe> alsa_ausgabe(klangquelle quelle, int abtastrate);
 

@@ -27,6 +27,8 @@ struct testausgabe : kompas::tonausgabe {
     kompas::klangquelle quelle;
     zustand stand = zustand::spielt;
     bool oeffnet_wieder = false;  // as ALSA's device does
+    bool gespielt = true;
+    bool hat_gespielt() const override { return gespielt; }
 };
 
 // The built-in piano with outputs of the test's: the sound server's, and
@@ -34,12 +36,14 @@ struct testausgabe : kompas::tonausgabe {
 class synthesizer_test : public ::testing::Test {
 public:
     synthesizer_test()
-        : synth({[this](kompas::klangquelle q, int) {
+        : synth({keine,
+                 [this](kompas::klangquelle q, int) {
                      auto a = std::make_unique<testausgabe>(std::move(q));
                      ausgaben.push_back(a.get());
-                     return a;
+                     return std::unique_ptr<kompas::tonausgabe>(std::move(a));
                  },
-                 [](kompas::klangquelle, int) { return std::unique_ptr<kompas::tonausgabe>(); }}) {}
+                 keine}) {}
+    static std::unique_ptr<kompas::tonausgabe> keine(kompas::klangquelle, int) { return nullptr; }
 
     void SetUp() override {
         ASSERT_TRUE(synth.laden()) << "no General MIDI sound font installed";
@@ -155,6 +159,31 @@ TEST_F(synthesizer_test, a_new_output_starts_silent_and_nothing_sent_to_a_dead_o
     const double wieder = jetzt();
     rendern(0.5);
     EXPECT_LT(klanganalyse::pegel(klang, wieder, 0.5), 1e-3);
+}
+
+TEST(synthesizer, plays_through_the_pulse_protocol_where_pipewire_answers_but_never_plays) {
+    int nativ = 0, pulse = 0;
+    kompas::eingebauter_synthesizer synth({[&](kompas::klangquelle q, int) {
+                                               ++nativ;
+                                               auto a = std::make_unique<testausgabe>(std::move(q));
+                                               a->stand = zustand::verbindet;
+                                               a->gespielt = false;
+                                               return std::unique_ptr<kompas::tonausgabe>(
+                                                   std::move(a));
+                                           },
+                                           [&](kompas::klangquelle q, int) {
+                                               ++pulse;
+                                               return std::unique_ptr<kompas::tonausgabe>(
+                                                   std::make_unique<testausgabe>(std::move(q)));
+                                           },
+                                           synthesizer_test::keine});
+    ASSERT_TRUE(synth.laden());
+    EXPECT_TRUE(synth.ausgabe_starten()) << "the same press falls back";
+    EXPECT_EQ(nativ, 1);
+    EXPECT_EQ(pulse, 1);
+    synth.ausgabe_freigeben();
+    EXPECT_TRUE(synth.ausgabe_starten());
+    EXPECT_EQ(nativ, 1) << "and stays with the pulse protocol";
 }
 
 TEST_F(synthesizer_test, other_messages_are_understood_as_a_midi_device_would) {
