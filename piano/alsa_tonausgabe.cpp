@@ -31,7 +31,8 @@ enum class faden_stand { wartet, arbeitet, soll_enden, beendet };
 // until the output rests, goes or fails, closes the device and waits again:
 // one thread for the output's whole life, however often the device opens.
 struct gemeinsam {
-    explicit gemeinsam(int rate) : ruhe(rate), stand([this] { signal.notify_all(); }) {}
+    gemeinsam(int rate, std::chrono::milliseconds ruhezeit)
+        : ruhe(rate, ruhezeit), stand([this] { signal.notify_all(); }) {}
 
     std::mutex sperre;
     std::condition_variable signal;
@@ -147,7 +148,8 @@ void faden(const std::shared_ptr<gemeinsam>& g, int rate) {
 
 class alsa : public tonausgabe {
 public:
-    alsa(klangquelle quelle, int abtastrate) : g_(std::make_shared<gemeinsam>(abtastrate)) {
+    alsa(klangquelle quelle, int abtastrate, std::chrono::milliseconds ruhe)
+        : g_(std::make_shared<gemeinsam>(abtastrate, ruhe)) {
         g_->quelle = std::move(quelle);
         faden_ = std::thread(faden, g_, abtastrate);
     }
@@ -209,8 +211,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<tonausgabe> alsa_ausgabe(klangquelle quelle, int abtastrate) {
-    return std::make_unique<alsa>(std::move(quelle), abtastrate);
+std::unique_ptr<tonausgabe> alsa_ausgabe(klangquelle quelle, int abtastrate,
+                                         std::chrono::milliseconds ruhe) {
+    return std::make_unique<alsa>(std::move(quelle), abtastrate, ruhe);
 }
 
 }  // namespace kompas

@@ -239,7 +239,7 @@ eingebauter_synthesizer::ausgabe eingebauter_synthesizer::neue_ausgabe(
                 std::fill(stereo, stereo + 2 * frames, 0.0f);
             }
         },
-        rate_);
+        rate_, wege_.ruhe);
     return a;
 }
 

@@ -24,10 +24,13 @@ std::string soundfont_finden();
 // Each makes a new output that renders from the given source (the native
 // one nothing where no PipeWire answers).
 struct ausgabewege {
-    using fabrik = std::function<std::unique_ptr<tonausgabe>(klangquelle, int)>;
+    using fabrik =
+        std::function<std::unique_ptr<tonausgabe>(klangquelle, int, std::chrono::milliseconds)>;
     fabrik nativ = pipewire_ausgabe;
     fabrik server = pulse_ausgabe;
     fabrik alsa = alsa_ausgabe;
+    // How long an output plays silence before it rests.
+    std::chrono::milliseconds ruhe = standard_ruhezeit;
 };
 
 // A General MIDI piano in the program itself: the default route (device -1),

@@ -44,8 +44,8 @@ struct meldung {
 // guards the state; the graph's thread reports to the loop by invoking it.
 class pipewire : public tonausgabe {
 public:
-    pipewire(klangquelle quelle, int abtastrate)
-        : quelle_(std::move(quelle)), rate_(abtastrate), ruhe_(abtastrate), stand_([this] {
+    pipewire(klangquelle quelle, int abtastrate, std::chrono::milliseconds ruhe)
+        : quelle_(std::move(quelle)), rate_(abtastrate), ruhe_(abtastrate, ruhe), stand_([this] {
               if (schleife_) {
                   pw_thread_loop_signal(schleife_, false);
               }
@@ -299,8 +299,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<tonausgabe> pipewire_ausgabe(klangquelle quelle, int abtastrate) {
-    auto ausgabe = std::make_unique<pipewire>(std::move(quelle), abtastrate);
+std::unique_ptr<tonausgabe> pipewire_ausgabe(klangquelle quelle, int abtastrate,
+                                             std::chrono::milliseconds ruhe) {
+    auto ausgabe = std::make_unique<pipewire>(std::move(quelle), abtastrate, ruhe);
     if (ausgabe->jetzt() == zustand::weg) {
         return nullptr;
     }

@@ -58,8 +58,8 @@ void zyklus_setzen(pa_proplist* eigenschaften) {
 // lock guards the state; every change of it wakes a phrase that waits.
 class pulse : public tonausgabe {
 public:
-    pulse(klangquelle quelle, int abtastrate)
-        : quelle_(std::move(quelle)), rate_(abtastrate), ruhe_(abtastrate), stand_([this] {
+    pulse(klangquelle quelle, int abtastrate, std::chrono::milliseconds ruhe)
+        : quelle_(std::move(quelle)), rate_(abtastrate), ruhe_(abtastrate, ruhe), stand_([this] {
               if (schleife_) {
                   pa_threaded_mainloop_signal(schleife_, 0);
               }
@@ -431,8 +431,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<tonausgabe> pulse_ausgabe(klangquelle quelle, int abtastrate) {
-    return std::make_unique<pulse>(std::move(quelle), abtastrate);
+std::unique_ptr<tonausgabe> pulse_ausgabe(klangquelle quelle, int abtastrate,
+                                          std::chrono::milliseconds ruhe) {
+    return std::make_unique<pulse>(std::move(quelle), abtastrate, ruhe);
 }
 
 }  // namespace kompas

@@ -12,17 +12,7 @@ namespace {
 // Below the smallest step of 16-bit audio: nothing a listener can hear.
 constexpr float hoerschwelle = 1.0f / 32768;
 
-std::chrono::milliseconds gesetzte_ruhezeit{20'000};
-
 }  // namespace
-
-std::chrono::milliseconds ruhezeit() {
-    return gesetzte_ruhezeit;
-}
-
-void ruhezeit_setzen(std::chrono::milliseconds zeit) {
-    gesetzte_ruhezeit = zeit;
-}
 
 bool ausgabestand::bewegt_seit(int64_t beginn_ns) const {
     return stand_ == tonausgabe::zustand::spielt && letzte_anfrage_ns_ >= beginn_ns;

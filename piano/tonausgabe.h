@@ -54,9 +54,7 @@ constexpr std::chrono::milliseconds stillstand_grenze{400};
 
 // How long an output plays silence after the last sound faded before it
 // rests: 20 s, longer than a musician's pause between two exercises.
-std::chrono::milliseconds ruhezeit();
-// For tests only: the rest time of the outputs made from now on.
-void ruhezeit_setzen(std::chrono::milliseconds zeit);
+constexpr std::chrono::milliseconds standard_ruhezeit{20'000};
 
 // The state of one output and the only ways it changes. Every transition
 // happens under the output's own lock (its caller holds it) and wakes
@@ -139,7 +137,7 @@ private:
 // it and belegen()/freigeben() run under the output's lock.
 class ruhewaechter {
 public:
-    explicit ruhewaechter(int abtastrate, std::chrono::milliseconds ruhe = ruhezeit());
+    ruhewaechter(int abtastrate, std::chrono::milliseconds ruhe);
 
     void belegen();
     void freigeben();
@@ -156,10 +154,14 @@ private:
 };
 
 // The desktop's sound server: PulseAudio, or PipeWire's pulse layer.
-std::unique_ptr<tonausgabe> pulse_ausgabe(klangquelle quelle, int abtastrate);
+// Each rests after `ruhe` of silence.
+std::unique_ptr<tonausgabe> pulse_ausgabe(klangquelle quelle, int abtastrate,
+                                          std::chrono::milliseconds ruhe);
 // PipeWire through its own API; nothing where no PipeWire answers.
-std::unique_ptr<tonausgabe> pipewire_ausgabe(klangquelle quelle, int abtastrate);
+std::unique_ptr<tonausgabe> pipewire_ausgabe(klangquelle quelle, int abtastrate,
+                                             std::chrono::milliseconds ruhe);
 // ALSA's default device, for systems without a sound server.
-std::unique_ptr<tonausgabe> alsa_ausgabe(klangquelle quelle, int abtastrate);
+std::unique_ptr<tonausgabe> alsa_ausgabe(klangquelle quelle, int abtastrate,
+                                         std::chrono::milliseconds ruhe);
 
 }  // namespace kompas

@@ -1,3 +1,4 @@
+#include "os/linux/plattform.h"
 #include "midi/echte_plattform.h"
 
 #include <alsa/asoundlib.h>
@@ -55,7 +56,9 @@ void alsa_still(const char*, int, const char*, int, const char*, ...) {}
 
 class echt : public midi_plattform {
 public:
-    echt() { snd_lib_error_set_handler(alsa_still); }
+    explicit echt(ausgabewege wege = {}) : synth_(std::move(wege)) {
+        snd_lib_error_set_handler(alsa_still);
+    }
 
     bool oeffnen(int32_t geraet, port_handle& port) override {
         std::unique_ptr<offener_port> offen;
@@ -104,6 +107,10 @@ echt& die_echte() {
 }
 
 }  // namespace
+
+std::unique_ptr<midi_plattform> linux_plattform(ausgabewege wege) {
+    return std::make_unique<echt>(std::move(wege));
+}
 
 midi_plattform& echte_plattform() {
     return die_echte();

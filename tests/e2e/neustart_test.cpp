@@ -9,7 +9,7 @@
 
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
-#include "piano/eingebauter_synthesizer.h"
+#include "os/linux/plattform.h"
 #include "piano/tonausgabe.h"
 #include "tests/audio/klanganalyse.h"
 #include "tests/e2e/tonserver.h"
@@ -142,9 +142,14 @@ TEST_F(neustart, a_frozen_server_is_reported_at_every_press_and_plays_again_once
 }
 
 TEST_F(neustart, the_piano_rests_after_a_silence_and_wakes_for_the_next_phrase) {
-    kompas::ruhezeit_setzen(std::chrono::milliseconds(300));
     ASSERT_TRUE(starten("ruhe"));
-    const auto ruht = [] { return kompas::eingebauter_synth().ruht(); };
+    // This system's platform, with a piano that rests after 300 ms.
+    kompas::ausgabewege wege;
+    wege.ruhe = std::chrono::milliseconds(300);
+    const std::unique_ptr<kompas::midi_plattform> plattform = kompas::linux_plattform(wege);
+    kompas::plattform_setzen(plattform.get());
+    const std::shared_ptr<void> zurueck(nullptr, [](void*) { kompas::plattform_setzen(nullptr); });
+    const auto ruht = [this] { return server->verkorkt("Klangkompass") == "yes"; };
     // PulseAudio's null sink renders in blocks of two seconds while nobody
     // asks it for less, and takes a new stream's audio only after the block
     // it is in: a recording keeps its blocks short, as a sound card's are.

@@ -37,13 +37,16 @@ class synthesizer_test : public ::testing::Test {
 public:
     synthesizer_test()
         : synth({keine,
-                 [this](kompas::klangquelle q, int) {
+                 [this](kompas::klangquelle q, int, std::chrono::milliseconds) {
                      auto a = std::make_unique<testausgabe>(std::move(q));
                      ausgaben.push_back(a.get());
                      return std::unique_ptr<kompas::tonausgabe>(std::move(a));
                  },
                  keine}) {}
-    static std::unique_ptr<kompas::tonausgabe> keine(kompas::klangquelle, int) { return nullptr; }
+    static std::unique_ptr<kompas::tonausgabe> keine(kompas::klangquelle, int,
+                                                     std::chrono::milliseconds) {
+        return nullptr;
+    }
 
     void SetUp() override {
         ASSERT_TRUE(synth.laden()) << "no General MIDI sound font installed";
@@ -163,20 +166,20 @@ TEST_F(synthesizer_test, a_new_output_starts_silent_and_nothing_sent_to_a_dead_o
 
 TEST(synthesizer, plays_through_the_pulse_protocol_where_pipewire_answers_but_never_plays) {
     int nativ = 0, pulse = 0;
-    kompas::eingebauter_synthesizer synth({[&](kompas::klangquelle q, int) {
-                                               ++nativ;
-                                               auto a = std::make_unique<testausgabe>(std::move(q));
-                                               a->stand = zustand::verbindet;
-                                               a->gespielt = false;
-                                               return std::unique_ptr<kompas::tonausgabe>(
-                                                   std::move(a));
-                                           },
-                                           [&](kompas::klangquelle q, int) {
-                                               ++pulse;
-                                               return std::unique_ptr<kompas::tonausgabe>(
-                                                   std::make_unique<testausgabe>(std::move(q)));
-                                           },
-                                           synthesizer_test::keine});
+    kompas::eingebauter_synthesizer synth(
+        {[&](kompas::klangquelle q, int, std::chrono::milliseconds) {
+             ++nativ;
+             auto a = std::make_unique<testausgabe>(std::move(q));
+             a->stand = zustand::verbindet;
+             a->gespielt = false;
+             return std::unique_ptr<kompas::tonausgabe>(std::move(a));
+         },
+         [&](kompas::klangquelle q, int, std::chrono::milliseconds) {
+             ++pulse;
+             return std::unique_ptr<kompas::tonausgabe>(
+                 std::make_unique<testausgabe>(std::move(q)));
+         },
+         synthesizer_test::keine});
     ASSERT_TRUE(synth.laden());
     EXPECT_TRUE(synth.ausgabe_starten()) << "the same press falls back";
     EXPECT_EQ(nativ, 1);
