@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -263,4 +264,19 @@ std::vector<pid_t> tonserver::prozesse() const {
         pids.push_back(p->pid());
     }
     return pids;
+}
+
+std::string tonserver::verkorkt(const std::string& anwendung) const {
+    std::istringstream liste(
+        ausfuehren("PULSE_SERVER=" + adresse() + " pactl list sink-inputs 2>/dev/null"));
+    std::string ergebnis, korken;
+    for (std::string zeile; std::getline(liste, zeile);) {
+        if (zeile.find("Corked:") != std::string::npos) {
+            korken = zeile.find("yes") != std::string::npos ? "yes" : "no";
+        }
+        if (zeile.find("application.name = \"" + anwendung + "\"") != std::string::npos) {
+            ergebnis = korken;
+        }
+    }
+    return ergebnis;
 }

@@ -58,6 +58,11 @@ public:
     void anhalten();
     void fortsetzen();
     bool neu_starten();
+    // Whether the stream of the application `anwendung` is corked at the
+    // server, as `pactl list sink-inputs` shows it: "yes" or "no", empty
+    // when it has no stream there.
+    std::string verkorkt(const std::string& anwendung) const;
+
     // The processes that move the sound (on PipeWire the graph first), for
     // reading their scheduling or stopping one.
     std::vector<pid_t> prozesse() const;
