@@ -56,8 +56,8 @@ void verarbeiten(void* daten) {
 }  // namespace
 
 int main() {
-    tonserver server(std::string(BENCH_ARBEITSORDNER) + "/pipewire-nativ",
-                     tonserver::art::pipewire);
+    tonserver server(std::string(BENCH_ARBEITSORDNER) + "/pipewire-nativ", tonserver::art::pipewire,
+                     false);
     if (!server.bereit()) {
         std::fprintf(stderr, "the private sound server did not start\n");
         return 1;

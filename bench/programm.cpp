@@ -77,7 +77,7 @@ int main() {
     // One interval through the menus, then the program's resident memory.
     long vorher = -1, nachher = -1;
     {
-        bedienung b("bench-programm");
+        bedienung b("bench-programm", false);  // as on a desktop
         if (b.bereit() && b.erscheint("Klangkompass")) {
             vorher = rss_kib(b.pid());
             if (b.prime_spielen()) {

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     const std::string name = argc > 1 ? argv[1] : "pulseaudio";
     setenv("TONSERVER", name.c_str(), 1);
     const char* servername = name == "pipewire" ? "PipeWire" : "PulseAudio";
-    bedienung b("bench-ruhe");
+    bedienung b("bench-ruhe", false);  // as on a desktop
     if (!b.bereit() || !b.erscheint("Klangkompass") || !b.prime_spielen()) {
         std::fprintf(stderr, "the program or the sound server did not start\n");
         return 1;

@@ -48,6 +48,9 @@ TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
     const bezeugte_aufnahme aufnahme = bezeugt_lesen(datei);
     BEZEUGT(aufnahme);
     LUECKENLOS(aufnahme);
+    // A note held back by the machine (a virtual machine's host can hold a
+    // core for seconds) is told apart from one the program held back.
+    SCOPED_TRACE(aufnahme.stockungsbericht({}));
     const klanganalyse::signal& klang = aufnahme.klang;
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 3u) << "expected three notes entering, and nothing after them";
