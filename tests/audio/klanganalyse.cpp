@@ -182,17 +182,23 @@ std::vector<double> flussspitzen(const signal& s, double abstand,
     if (fluss.empty()) {
         return {};
     }
-    // A peak well above the typical flux, the largest within `abstand`.
+    // A peak well above the typical flux and not far below the largest
+    // that counts, the largest that counts within `abstand`.
     std::vector<double> sortiert = fluss;
     std::sort(sortiert.begin(), sortiert.end());
-    const double schwelle = std::max(sortiert[sortiert.size() / 2] * 4, sortiert.back() * 0.2);
+    const double ueblich = sortiert[sortiert.size() / 2] * 4;
     const double rahmen_dauer = static_cast<double>(schritt) / s.rate;
     const size_t umkreis = static_cast<size_t>(abstand / rahmen_dauer);
     // The frame's middle, where the new energy enters.
     const auto zeit = [&](size_t i) { return (i * schritt + n / 2.0) / s.rate; };
     std::vector<bool> gilt(fluss.size());
+    double groesster = 0;
     for (size_t i = 1; i < fluss.size(); ++i) {
-        gilt[i] = fluss[i] >= schwelle && zaehlt(zeit(i));
+        gilt[i] = fluss[i] >= ueblich && zaehlt(zeit(i));
+        groesster = gilt[i] ? std::max(groesster, fluss[i]) : groesster;
+    }
+    for (size_t i = 1; i < fluss.size(); ++i) {
+        gilt[i] = gilt[i] && fluss[i] >= groesster * 0.2;
     }
     std::vector<double> zeiten;
     for (size_t i = 1; i < fluss.size(); ++i) {
