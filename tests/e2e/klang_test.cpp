@@ -26,7 +26,8 @@ TEST(klang, a_stronger_change_that_is_no_entry_hides_no_entry_near_it) {
         double wert = 0;
         for (const auto& [einsatz, frequenz] : {std::pair{0.3, 220.0}, {0.8, 330.0}}) {
             for (int h = 1; h <= 3 && t >= einsatz; ++h) {
-                wert += 0.1 / h * std::exp(einsatz - t) * std::sin(2 * M_PI * h * frequenz * t);
+                wert += 0.1 / h * std::exp(einsatz - t) *
+                        std::sin(2 * 3.14159265358979 * h * frequenz * t);
             }
         }
         if (t >= 0.9 && t < 0.905) {
