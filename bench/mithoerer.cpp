@@ -333,12 +333,28 @@ void mithoerer::aufnehmen(block b, uint64_t position) {
     if (bezug_da_) {
         const double sprung = std::abs(duration<double, std::milli>(gerade - bezug_).count());
         if (sprung > 0.5) {
-            ++spruenge_;
+            spruenge_.push_back(sprung);
         }
         groesster_sprung_ = std::max(groesster_sprung_, sprung);
     }
     bezug_ = gerade;
     bezug_da_ = true;
+    // A sink that rewound renders part of its timeline again, and its
+    // monitor passes it on again: what left the sink is the later take, so
+    // what came before for the same moments goes.
+    while (!bloecke_liste_.empty()) {
+        block& letzter = bloecke_liste_.back();
+        size_t bleiben = letzter.proben.size();
+        while (bleiben > 0 &&
+               letzter.anfang + dauer(static_cast<double>(bleiben - 1) / rate) >= b.anfang) {
+            --bleiben;
+        }
+        if (bleiben > 0) {
+            letzter.proben.resize(bleiben);
+            break;
+        }
+        bloecke_liste_.pop_back();
+    }
     proben_gesamt_ += b.proben.size();
     ++bloecke_;
     bloecke_liste_.push_back(std::move(b));
@@ -380,9 +396,10 @@ std::string mithoerer::beschreibung() const {
     std::lock_guard<std::mutex> sperre(mutex_);
     char text[400];
     std::snprintf(text, sizeof text,
-                  "%s; %d Hz; of its %llu blocks %d moved off the timeline of the one before by "
-                  "more than 0.5 ms (by %.3f ms at most)",
+                  "%s; %d Hz; of its %llu blocks %zu moved off the timeline of the one before by "
+                  "more than 0.5 ms (by %.3f ms in the median of those, %.3f ms at most)",
                   backend_->art().c_str(), rate_.load(),
-                  static_cast<unsigned long long>(bloecke_.load()), spruenge_, groesster_sprung_);
+                  static_cast<unsigned long long>(bloecke_.load()), spruenge_.size(),
+                  median(spruenge_), groesster_sprung_);
     return text;
 }

@@ -59,7 +59,9 @@ public:
         std::vector<float> proben;
     };
     // For the back-ends: a block of samples and when its first one left
-    // the sink; `position` counts the stream's samples from its start.
+    // the sink; `position` counts the stream's samples from its start. A
+    // block stamped before the end of those taken already replaces them
+    // from its stamp on (the sink rewound and rendered them again).
     void aufnehmen(block b, uint64_t position);
     void rate_setzen(int rate) { rate_ = rate; }
 
@@ -76,6 +78,6 @@ private:
     // (and how far, in ms) a block's stamp moved off that timeline.
     uhr::time_point bezug_{};
     bool bezug_da_ = false;
-    int spruenge_ = 0;
+    std::vector<double> spruenge_;  // ms, those over 0.5
     double groesster_sprung_ = 0;
 };
