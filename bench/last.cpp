@@ -1,7 +1,8 @@
 // The built-in piano on a busy machine: twenty seconds of phrases while two
 // busy loops (nice 10) keep both cores loaded, recorded at a private sound
-// server. Counts the gaps in the program's sound and the times its stream
-// ran dry, and apart from them the times the server lost its mix.
+// server. Counts the gaps in the program's sound (where its stream ran dry,
+// only the witness is left), and apart from them the times the server lost
+// its whole mix, the witness included (see tests/e2e/zeuge.h).
 // Argument: "pulseaudio", "pipewire" or "pipewire-vm" (see servername.h).
 
 #include <signal.h>
@@ -14,7 +15,6 @@
 #include "midi/midi_plattform.h"
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
-#include "piano/eingebauter_synthesizer.h"
 #include "tests/audio/klanganalyse.h"
 #include "tests/e2e/tonserver.h"
 
@@ -44,14 +44,12 @@ int main(int argc, char** argv) {
             std::vector<std::string>{"nice", "-n", "10", "sh", "-c", "while :; do :; done"},
             std::map<std::string, std::string>{}));
     }
-    const int64_t vorher = kompas::eingebauter_synth().aussetzer();
     // Ascending intervals and chords, half a second a note: 20 seconds.
     for (int i = 0; i < 8; ++i) {
         spieler.setze_zeiteinheit(5);
         spieler.spiele_aufsteigend({{55 + i, 100}, {62 + i, 100}});
         spieler.spiele_gleichzeitig({{55 + i, 100}, {59 + i, 100}, {62 + i, 100}});
     }
-    const int64_t aussetzer = kompas::eingebauter_synth().aussetzer() - vorher;
     for (auto& s : schleifen) {
         s->beenden(SIGKILL);
     }
@@ -61,10 +59,9 @@ int main(int argc, char** argv) {
     const bezeugte_aufnahme aufnahme = bezeugt_lesen(datei);
     const int luecken = static_cast<int>(klanganalyse::luecken(aufnahme.klang).size());
     std::printf(
-        "%s: %.1f s recorded, %d gaps in the program's sound, its stream ran dry %lld times; "
-        "the server lost its mix %zu times\n",
-        name.c_str(), aufnahme.klang.sekunden(), luecken, static_cast<long long>(aussetzer),
-        aufnahme.serverausfaelle.size());
+        "%s: %.1f s recorded, %d gaps in the program's sound; the server lost its mix %zu "
+        "times\n",
+        name.c_str(), aufnahme.klang.sekunden(), luecken, aufnahme.serverausfaelle.size());
     std::printf("| gaps in 20 s of phrases with two busy loops (%s) | %d (server: %zu) | 0 |\n",
                 welcher.anzeige, luecken, aufnahme.serverausfaelle.size());
     return 0;

@@ -7,6 +7,7 @@
 #include <spa/param/audio/format-utils.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "bench/mithoerer.h"
@@ -42,7 +43,7 @@ void verarbeiten(void* daten) {
         float wert = 0;
         if (s->klingen) {
             wert = 0.3f * static_cast<float>(std::sin(s->phase));
-            s->phase += 2 * M_PI * 440 / rate;
+            s->phase += 2 * 3.14159265358979 * 440 / rate;
         }
         proben[2 * i] = proben[2 * i + 1] = wert;
     }
@@ -55,14 +56,14 @@ void verarbeiten(void* daten) {
 }  // namespace
 
 int main() {
-    tonserver server(std::string(BENCH_ARBEITSORDNER) + "/pipewire-nativ",
-                     tonserver::art::pipewire);
+    tonserver server(std::string(BENCH_ARBEITSORDNER) + "/pipewire-nativ", tonserver::art::pipewire,
+                     false);
     if (!server.bereit()) {
         std::fprintf(stderr, "the private sound server did not start\n");
         return 1;
     }
     server.umgebung_setzen();
-    mithoerer ohr(server.adresse());
+    mithoerer ohr(server);
 
     pw_init(nullptr, nullptr);
     pw_thread_loop* schleife = pw_thread_loop_new("bench", nullptr);
@@ -112,7 +113,6 @@ int main() {
     pw_thread_loop_stop(schleife);
     pw_stream_destroy(s.pw);
     pw_thread_loop_destroy(schleife);
-    pw_deinit();
     std::printf(
         "PipeWire's own API (a stream asking for a 32-frame quantum): press -> sound leaving the "
         "sink median %.1f ms over %zu presses\n",

@@ -77,7 +77,7 @@ int main() {
     // One interval through the menus, then the program's resident memory.
     long vorher = -1, nachher = -1;
     {
-        bedienung b("bench-programm");
+        bedienung b("bench-programm", false);  // as on a desktop
         if (b.bereit() && b.erscheint("Klangkompass")) {
             vorher = rss_kib(b.pid());
             if (b.prime_spielen()) {
@@ -90,7 +90,7 @@ int main() {
                 vorher / 1024.0, nachher / 1024.0);
     std::printf("| start to main window shown | %.0f ms (median) | 100 ms or less |\n",
                 starts[starts.size() / 2]);
-    std::printf("| resident memory with the synthesizer loaded | %.1f MB | 80 MB or less |\n",
+    std::printf("| resident memory with the synthesizer loaded | %.1f MB | 60 MB or less |\n",
                 nachher / 1024.0);
     return 0;
 }

@@ -60,30 +60,13 @@ verbrauch messen(const std::vector<pid_t>& pids) {
     return v;
 }
 
-// Whether the stream of `anwendung` (its application name) is corked at the
-// server: "yes" or "no", empty when it has none.
-std::string verkorkt(const tonserver& server, const std::string& anwendung) {
-    std::istringstream liste(
-        ausfuehren("PULSE_SERVER=" + server.adresse() + " pactl list sink-inputs 2>/dev/null"));
-    std::string ergebnis, korken;
-    for (std::string zeile; std::getline(liste, zeile);) {
-        if (zeile.find("Corked:") != std::string::npos) {
-            korken = zeile.find("yes") != std::string::npos ? "yes" : "no";
-        }
-        if (zeile.find("application.name = \"" + anwendung + "\"") != std::string::npos) {
-            ergebnis = korken;
-        }
-    }
-    return ergebnis;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string name = argc > 1 ? argv[1] : "pulseaudio";
     setenv("TONSERVER", name.c_str(), 1);
     const char* servername = name == "pipewire" ? "PipeWire" : "PulseAudio";
-    bedienung b("bench-ruhe");
+    bedienung b("bench-ruhe", false);  // as on a desktop
     if (!b.bereit() || !b.erscheint("Klangkompass") || !b.prime_spielen()) {
         std::fprintf(stderr, "the program or the sound server did not start\n");
         return 1;
@@ -91,13 +74,13 @@ int main(int argc, char** argv) {
     b.pause(3.5);
     b.tasten({"Escape"});
     b.server().aufnahme_beenden();
-    const std::string spielend = verkorkt(b.server(), "Klangkompass");
+    const std::string spielend = b.server().verkorkt("Klangkompass");
     b.pause(35 - 3.5);
     const double dauer = 15;
     const verbrauch p0 = messen({b.pid()}), s0 = messen(b.server().prozesse());
     b.pause(dauer);
     const verbrauch p1 = messen({b.pid()}), s1 = messen(b.server().prozesse());
-    const std::string ruhend = verkorkt(b.server(), "Klangkompass");
+    const std::string ruhend = b.server().verkorkt("Klangkompass");
 
     const auto je_sekunde = [dauer](long long a, long long b) { return (b - a) / dauer; };
     const auto prozent = [dauer](long long a, long long b) { return (b - a) / dauer / 1e7; };

@@ -1,18 +1,23 @@
-// The built-in piano as a user meets it: how long a button press takes to
-// its first note message, and to its sound leaving the sink (as a listener
-// hears it), for the first press of a run (the piano got ready when the
-// window came up), the presses after it, and the first press after the
-// piano came to rest. Runs a private sound server, PulseAudio or PipeWire
-// (argument "pulseaudio", "pipewire" or "pipewire-vm": see servername.h);
-// needs an X display.
+// The built-in piano as a user meets it: a button press on a real interval
+// trainer playing an ascending fifth, note by note a second apart, timed
+// to its first note message, to its first sound leaving the sink, and for
+// every note of the phrase its onset against its nominal place (a second
+// after the note before it) and against its own message. The first press
+// of a run (the piano got ready when the window came up), the presses
+// after it, and the first press after the piano came to rest, which is
+// seen at the server: its stream corked. Runs a private sound server,
+// PulseAudio or PipeWire (argument "pulseaudio", "pipewire" or
+// "pipewire-vm": see servername.h); needs an X display.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <wx/listbox.h>
 #include <wx/wx.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include "bench/messende_plattform.h"
 #include "bench/mithoerer.h"
@@ -21,7 +26,6 @@
 #include "midi/echte_plattform.h"
 #include "midi/midi_nachricht.h"
 #include "midi/midispieler.h"
-#include "piano/eingebauter_synthesizer.h"
 #include "tests/e2e/tonserver.h"
 
 namespace {
@@ -31,28 +35,133 @@ public:
     bool OnInit() override { return true; }
 };
 
-// Presses "Nächstes Intervall!" with "Prime" marked and returns the time to
-// the first note message of the phrase.
-double druck_bis_zur_ersten_nachricht(Intervalltrainer& trainer, messende_plattform& mess) {
+constexpr int quinte = 7;              // its row in the trainer's list
+constexpr int aufsteigend = 0;         // the play mode: note by note
+constexpr double notenabstand = 1000;  // ms: one second a note
+
+// The loudest sample of [von, bis) seconds.
+double spitze(const klanganalyse::signal& s, double von, double bis) {
+    float groesste = 0;
+    for (size_t i = s.index(std::max(0.0, von)); i < std::min(s.index(bis), s.proben.size()); ++i) {
+        groesste = std::max(groesste, std::abs(s.proben[i]));
+    }
+    return groesste;
+}
+
+// Whether [von, bis) holds a run of a millisecond of exact zeros: a
+// dropout, or the silence before a phrase.
+bool stille_darin(const klanganalyse::signal& s, double von, double bis) {
+    size_t lauf = 0;
+    for (size_t i = s.index(std::max(0.0, von)); i < std::min(s.index(bis), s.proben.size()); ++i) {
+        lauf = s.proben[i] == 0.0f ? lauf + 1 : 0;
+        if (lauf >= s.index(0.001)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The onset of the note whose message went out at `gesendet` (seconds into
+// the take), to the sample: the first rise after the message out of what
+// sounded before, to a point a fifth of the way from the loudest of the
+// 20 ms before it to the loudest of the 30 ms after, where those after are
+// half as loud again at least. So it is the same point of the attack for a
+// note out of silence and for one over a sounding note. Sound coming back
+// after a dropout is measured against the sound before the dropout, so it
+// is no rise. Negative when nothing rises within half a second.
+double einsatz_nach(const klanganalyse::signal& s, double gesendet) {
+    for (double t = std::max(0.0, gesendet - 0.005); t < gesendet + 0.5; t += 0.001) {
+        double vorher = spitze(s, t - 0.022, t - 0.002);
+        if (stille_darin(s, t - 0.1, t)) {
+            vorher = std::max(vorher, spitze(s, t - 0.1, t - 0.002));
+        }
+        const double anschlag = spitze(s, t, t + 0.03);
+        const double schwelle = vorher + 0.2 * (anschlag - vorher);
+        if (anschlag < 1.5 * vorher + 0.003 || spitze(s, t, t + 0.001) <= schwelle) {
+            continue;
+        }
+        for (size_t i = s.index(t); i < s.proben.size(); ++i) {
+            if (std::abs(s.proben[i]) > schwelle) {
+                return static_cast<double>(i) / s.rate;
+            }
+        }
+    }
+    return -1;
+}
+
+struct phrase {
+    klanganalyse::signal klang;       // what left the sink from the press on
+    size_t luecken = 0;               // dropouts in it
+    double bis_zur_nachricht = -1;    // press to first note message (ms)
+    double bis_zum_klang = -1;        // press to first sound (ms)
+    std::vector<double> einsaetze;    // each note's onset after the press (ms)
+    std::vector<double> nachrichten;  // each note-on message after the press (ms)
+};
+
+// Presses "Nächstes Intervall!" (the phrase blocks the press until it
+// ends) and listens to what left the sink.
+phrase druecken(Intervalltrainer& trainer, mithoerer& ohr, messende_plattform& mess) {
     mess.nachrichten.clear();
     wxCommandEvent druck(wxEVT_BUTTON, 10019);
     druck.SetEventObject(trainer.FindWindow(10019));
     const auto vorher = uhr::now();
     trainer.FindWindow(10019)->ProcessWindowEvent(druck);
-    return mess.nachrichten.empty() ? -1 : millisekunden(mess.nachrichten.front().wann - vorher);
+    warte_bis(0.3, [] { return false; });  // the last cycles reach the recorder
+
+    phrase p;
+    std::vector<int> tasten;
+    for (const auto& n : mess.nachrichten) {
+        if ((n.nachricht & 0xF0) == 0x90 && ((n.nachricht >> 16) & 0x7F) > 0) {
+            p.nachrichten.push_back(millisekunden(n.wann - vorher));
+            tasten.push_back(static_cast<int>((n.nachricht >> 8) & 0x7F));
+        }
+    }
+    if (!mess.nachrichten.empty()) {
+        p.bis_zur_nachricht = millisekunden(mess.nachrichten.front().wann - vorher);
+    }
+    // From half a second before the press: what sounded before the first
+    // note is heard too.
+    const mithoerer::ausschnitt a = ohr.ab(vorher - std::chrono::milliseconds(500));
+    p.klang = a.klang;
+    p.luecken = klanganalyse::luecken(a.klang).size();
+    // Each note from its message on; it counts as heard when the key that
+    // entered there is its key.
+    for (size_t k = 0; k < p.nachrichten.size(); ++k) {
+        const auto gesendet =
+            vorher + std::chrono::duration_cast<uhr::duration>(
+                         std::chrono::duration<double, std::milli>(p.nachrichten[k]));
+        const size_t ab =
+            std::lower_bound(a.zeiten.begin(), a.zeiten.end(), gesendet) - a.zeiten.begin();
+        const double einsatz = einsatz_nach(a.klang, static_cast<double>(ab) / a.klang.rate);
+        const size_t i = a.klang.index(einsatz);
+        if (einsatz < 0 || i >= a.zeiten.size() ||
+            klanganalyse::neue_taste(a.klang, einsatz, 0.3) != tasten[k]) {
+            p.einsaetze.push_back(-1);
+            continue;
+        }
+        p.einsaetze.push_back(millisekunden(a.zeiten[i] - vorher));
+    }
+    p.bis_zum_klang = p.einsaetze.empty() ? -1 : p.einsaetze.front();
+    return p;
 }
 
-// Presses "Nächstes Intervall!" (the phrase lasts a second) and returns the
-// time from the press to the first sound leaving the sink, or -1.
-double druck_bis_zum_klang(Intervalltrainer& trainer, mithoerer& ohr) {
-    ohr.vergessen();
-    wxCommandEvent druck(wxEVT_BUTTON, 10019);
-    druck.SetEventObject(trainer.FindWindow(10019));
-    const auto vorher = uhr::now();
-    trainer.FindWindow(10019)->ProcessWindowEvent(druck);
-    warte_bis(0.3, [] { return false; });
-    uhr::time_point klang;
-    return ohr.erster_klang(vorher, 0.003, klang) ? millisekunden(klang - vorher) : -1;
+double kleinster(const std::vector<double>& werte) {
+    return werte.empty() ? -1 : *std::min_element(werte.begin(), werte.end());
+}
+double groesster(const std::vector<double>& werte) {
+    return werte.empty() ? -1 : *std::max_element(werte.begin(), werte.end());
+}
+
+// The first of the sound fonts the program looks for.
+std::string soundfont() {
+    for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"}) {
+        const std::string pfad = std::string("/usr/share/sounds/sf2/") + name;
+        struct stat info {};
+        if (stat(pfad.c_str(), &info) == 0) {
+            return pfad;
+        }
+    }
+    return "none";
 }
 
 }  // namespace
@@ -68,7 +177,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.umgebung_setzen();
-    mithoerer ohr(server.adresse());
+    mithoerer ohr(server);
 
     wxApp::SetInstance(new bench_app);
     if (!wxEntryStart(argc, argv)) {
@@ -82,8 +191,8 @@ int main(int argc, char** argv) {
     auto* fenster = new wxFrame(nullptr, wxID_ANY, wxS("bench"));
     auto* trainer = new Intervalltrainer(fenster, 10002, wxS("Intervalltrainer"), wxDefaultPosition,
                                          wxSize(400, 300), wxDEFAULT_DIALOG_STYLE);
-    dynamic_cast<wxListBox*>(trainer->FindWindow(10001))->SetSelection(0);
-    dynamic_cast<wxRadioBox*>(trainer->FindWindow(10026))->SetSelection(2);  // one second
+    dynamic_cast<wxListBox*>(trainer->FindWindow(10001))->SetSelection(quinte);
+    dynamic_cast<wxRadioBox*>(trainer->FindWindow(10026))->SetSelection(aufsteigend);
     if (!warte_bis(10, [&] { return ohr.laeuft(); })) {
         std::fprintf(stderr, "no recording\n");
         return 1;
@@ -93,36 +202,89 @@ int main(int argc, char** argv) {
     // comes a while later.
     kompas::plattform().vorbereiten();
     warte_bis(0.5, [] { return false; });
-    mess.nachrichten.clear();
-    const auto erster_druck = uhr::now();
-    const double erste = druck_bis_zum_klang(*trainer, ohr);
-    const double erste_nachricht =
-        mess.nachrichten.empty() ? -1 : millisekunden(mess.nachrichten.front().wann - erster_druck);
-    std::vector<double> spaetere, nachrichten;
+    std::vector<phrase> phrasen;
+    phrasen.push_back(druecken(*trainer, ohr, mess));
     for (int i = 0; i < 15; ++i) {
         warte_bis(1.5, [] { return false; });  // let the release and the reverb fade
-        spaetere.push_back(druck_bis_zum_klang(*trainer, ohr));
-        nachrichten.push_back(druck_bis_zur_ersten_nachricht(*trainer, mess));
+        phrasen.push_back(druecken(*trainer, ohr, mess));
     }
-    // Then nothing, until the piano rests, and a press wakes it.
+    // Then nothing, until the server shows the piano's stream corked (or
+    // gone), and a press wakes it.
     const auto ruhe_ab = uhr::now();
-    const bool geruht = warte_bis(60, [] { return kompas::eingebauter_synth().ruht(); });
+    const bool geruht = warte_bis(60, [&] { return server.verkorkt("Klangkompass") != "no"; });
     const double bis_zur_ruhe = std::chrono::duration<double>(uhr::now() - ruhe_ab).count();
     warte_bis(1, [] { return false; });
-    const double nach_ruhe = geruht ? druck_bis_zum_klang(*trainer, ohr) : -1;
-    std::printf("sound font: %s\n", kompas::eingebauter_synth().soundfont().c_str());
-    std::printf("rested %.1f s after the last phrase; press after the rest -> sound: %.1f ms\n",
-                bis_zur_ruhe, nach_ruhe);
+    if (geruht) {
+        phrasen.push_back(druecken(*trainer, ohr, mess));
+    }
+
+    // Every note: its distance from its nominal place, a second after the
+    // note before it, and its delay after its own message.
+    std::vector<double> warm, nachrichten, verzoegerungen, abstaende;
+    size_t vermisst = 0, luecken = 0;
+    for (size_t i = 0; i < phrasen.size(); ++i) {
+        const phrase& p = phrasen[i];
+        luecken += p.luecken;
+        if (i > 0 && i <= 15 && p.bis_zum_klang >= 0) {
+            warm.push_back(p.bis_zum_klang);
+            nachrichten.push_back(p.bis_zur_nachricht);
+        }
+        // Each phrase's sound is kept for a look: 32-bit float samples.
+        const std::string datei = std::string(BENCH_ARBEITSORDNER) + "/sound-" + name + "-phrase-" +
+                                  std::to_string(i + 1) + ".f32";
+        std::ofstream(datei, std::ios::binary)
+            .write(reinterpret_cast<const char*>(p.klang.proben.data()),
+                   static_cast<std::streamsize>(p.klang.proben.size() * sizeof(float)));
+        if (std::count(p.einsaetze.begin(), p.einsaetze.end(), -1.0) > 0) {
+            ++vermisst;
+            std::printf("phrase %zu: %zu notes sent, not each heard, %zu dropouts (%s, %d Hz)\n",
+                        i + 1, p.nachrichten.size(), p.luecken, datei.c_str(), p.klang.rate);
+            continue;
+        }
+        for (size_t k = 0; k < p.einsaetze.size(); ++k) {
+            verzoegerungen.push_back(p.einsaetze[k] - p.nachrichten[k]);
+            if (k > 0) {
+                abstaende.push_back(p.einsaetze[k] - p.einsaetze[k - 1]);
+            }
+        }
+    }
+    double groesste_abweichung = 0;
+    for (const double a : abstaende) {
+        groesste_abweichung = std::max(groesste_abweichung, std::abs(a - notenabstand));
+    }
+    const double mitte = median(verzoegerungen);
+    double streuung = 0;
+    for (const double v : verzoegerungen) {
+        streuung = std::max(streuung, std::abs(v - mitte));
+    }
+    const double erste = phrasen.front().bis_zum_klang;
+    const double nach_ruhe = geruht ? phrasen.back().bis_zum_klang : -1;
+
+    std::printf("recorder: %s\n", ohr.beschreibung().c_str());
+    std::printf("sound font: %s\n", soundfont().c_str());
+    std::printf(
+        "rested %.1f s after the last phrase (%s); press after the rest -> sound: %.1f ms\n",
+        bis_zur_ruhe, geruht ? "stream corked or gone" : "never", nach_ruhe);
     std::printf(
         "%s: press -> sound leaving the sink: first press %.1f ms, later presses median "
         "%.1f ms, range %.1f to %.1f ms\n",
-        servername, erste, median(spaetere), *std::min_element(spaetere.begin(), spaetere.end()),
-        *std::max_element(spaetere.begin(), spaetere.end()));
+        servername, erste, median(warm), kleinster(warm), groesster(warm));
+    std::printf("each phrase's onsets after the press (ms):");
+    for (const phrase& p : phrasen) {
+        std::printf(" [");
+        for (const double e : p.einsaetze) {
+            std::printf(" %.1f", e);
+        }
+        std::printf(" ]");
+    }
+    std::printf("\n%zu note onsets a second after the one before: %.1f to %.1f ms apart\n",
+                abstaende.size(), kleinster(abstaende), groesster(abstaende));
+    std::printf("message -> sound of each note: median %.1f ms, largest deviation %.1f ms\n", mitte,
+                streuung);
     std::printf(
         "press -> first note message: first press %.3f ms, later presses median %.3f ms, "
         "largest %.3f ms\n",
-        erste_nachricht, median(nachrichten),
-        *std::max_element(nachrichten.begin(), nachrichten.end()));
+        phrasen.front().bis_zur_nachricht, median(nachrichten), groesster(nachrichten));
 
     if (welcher.art == tonserver::art::pulseaudio) {
         std::printf(
@@ -131,11 +293,21 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "| button press to sound leaving the sink (%s) | %.1f ms (median) | 10 ms or less |\n",
-        servername, median(spaetere));
-    std::printf("| first press of a run to sound (%s) | %.1f ms | under 30 ms |\n", servername,
+        servername, median(warm));
+    std::printf("| first press of a run to sound (%s) | %.1f ms | 20 ms or less |\n", servername,
                 erste);
     std::printf("| first press after the piano came to rest (%s) | %.1f ms | 20 ms or less |\n",
                 servername, nach_ruhe);
+    std::printf(
+        "| every note's onset vs. its nominal place, a second after the note before it (%s) | "
+        "%.1f ms (largest of %zu; %zu of %zu phrases not heard whole) | within 2 ms |\n",
+        servername, groesste_abweichung, abstaende.size(), vermisst, phrasen.size());
+    std::printf(
+        "| every note's delay from its message to its sound (%s) | %.1f ms (median), "
+        "largest deviation %.1f ms over %zu notes | one constant delay |\n",
+        servername, mitte, streuung, verzoegerungen.size());
+    std::printf("| dropouts in the sound of these %zu phrases, quiet machine (%s) | %zu | 0 |\n",
+                phrasen.size(), servername, luecken);
 
     kompas::plattform_setzen(nullptr);
     trainer->Destroy();

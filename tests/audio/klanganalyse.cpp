@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 
 namespace klanganalyse {
 
@@ -144,7 +145,14 @@ double pegel(const signal& s, double von, double laenge) {
     return ende > anfang ? std::sqrt(summe / (ende - anfang)) : 0;
 }
 
-std::vector<double> einsaetze(const signal& s, double abstand) {
+namespace {
+
+// Times in seconds where the spectral flux peaks well above its typical
+// level, at least `abstand` seconds apart: the largest of the peaks that
+// `zaehlt` takes within that distance (a peak it does not take hides
+// none).
+std::vector<double> flussspitzen(const signal& s, double abstand,
+                                 const std::function<bool(double)>& zaehlt) {
     const size_t n = 1024, schritt = 256;
     std::vector<double> fluss;
     std::vector<double> vorher(n / 2, std::log(0.01));
@@ -174,36 +182,52 @@ std::vector<double> einsaetze(const signal& s, double abstand) {
     if (fluss.empty()) {
         return {};
     }
-    // A peak well above the typical flux, the largest within `abstand`.
+    // A peak well above the typical flux and not far below the largest
+    // that counts, the largest that counts within `abstand`.
     std::vector<double> sortiert = fluss;
     std::sort(sortiert.begin(), sortiert.end());
-    const double schwelle = std::max(sortiert[sortiert.size() / 2] * 4, sortiert.back() * 0.2);
+    const double ueblich = sortiert[sortiert.size() / 2] * 4;
     const double rahmen_dauer = static_cast<double>(schritt) / s.rate;
     const size_t umkreis = static_cast<size_t>(abstand / rahmen_dauer);
+    // The frame's middle, where the new energy enters.
+    const auto zeit = [&](size_t i) { return (i * schritt + n / 2.0) / s.rate; };
+    std::vector<bool> gilt(fluss.size());
+    double groesster = 0;
+    for (size_t i = 1; i < fluss.size(); ++i) {
+        gilt[i] = fluss[i] >= ueblich && zaehlt(zeit(i));
+        groesster = gilt[i] ? std::max(groesster, fluss[i]) : groesster;
+    }
+    for (size_t i = 1; i < fluss.size(); ++i) {
+        gilt[i] = gilt[i] && fluss[i] >= groesster * 0.2;
+    }
     std::vector<double> zeiten;
     for (size_t i = 1; i < fluss.size(); ++i) {
-        if (fluss[i] < schwelle) {
-            continue;
-        }
         const size_t a = i > umkreis ? i - umkreis : 0, b = std::min(fluss.size(), i + umkreis + 1);
-        if (*std::max_element(fluss.begin() + a, fluss.begin() + b) > fluss[i]) {
-            continue;
+        bool groesste = gilt[i];
+        for (size_t j = a; j < b && groesste; ++j) {
+            groesste = !(gilt[j] && fluss[j] > fluss[i]);
         }
-        // The frame's middle, where the new energy enters.
-        zeiten.push_back((i * schritt + n / 2.0) / s.rate);
+        if (groesste) {
+            zeiten.push_back(zeit(i));
+        }
     }
     return zeiten;
 }
 
+}  // namespace
+
+std::vector<double> einsaetze(const signal& s, double abstand) {
+    return flussspitzen(s, abstand, [](double) { return true; });
+}
+
 std::vector<double> noteneinsaetze(const signal& s) {
-    std::vector<double> noten;
-    for (double e : einsaetze(s)) {
+    // A change of the sound after which it is quieter (a chord's release,
+    // a change within a note as it sounds on) is no entry, and hides none
+    // near it even where it changes the spectrum more than the entry did.
+    return flussspitzen(s, 0.3, [&s](double e) {
         const double nachher = pegel(s, e, 0.08);
-        if (nachher > 0.005 && nachher > pegel(s, e - 0.1, 0.08)) {
-            noten.push_back(e);
-        }
-    }
-    return noten;
+        return nachher > 0.005 && nachher > pegel(s, e - 0.1, 0.08);
+    });
 }
 
 std::vector<double> luecken(const signal& s, double mindestens) {

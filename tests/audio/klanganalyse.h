@@ -39,7 +39,9 @@ double pegel(const signal& s, double von, double laenge);
 std::vector<double> einsaetze(const signal& s, double abstand = 0.3);
 
 // The entries of notes: onsets after which the sound is audible and louder
-// than just before (the end of a chord, its release, is no entry).
+// than just before (the end of a chord, its release, is no entry), at least
+// 0.3 s apart. A change that is no entry hides no entry near it, however
+// much it changes the spectrum.
 std::vector<double> noteneinsaetze(const signal& s);
 
 // Dropouts: runs of at least `mindestens` seconds of exact silence amid

@@ -27,8 +27,8 @@ std::string fenster_mit_titel(const std::string& titel) {
 
 }  // namespace
 
-bedienung::bedienung(const std::string& name) : ordner_(e2e_ordner(name)) {
-    server_ = std::make_unique<tonserver>(ordner_);
+bedienung::bedienung(const std::string& name, bool wie_in_einer_vm) : ordner_(e2e_ordner(name)) {
+    server_ = std::make_unique<tonserver>(ordner_, tonserver::aus_umgebung(), wie_in_einer_vm);
     if (!server_->bereit() || !server_->aufnahme_starten(ordner_ + "/aufnahme.raw")) {
         return;
     }

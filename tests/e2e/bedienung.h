@@ -12,7 +12,8 @@
 // with xdotool, its built-in piano recorded at a private sound server.
 class bedienung {
 public:
-    explicit bedienung(const std::string& name);
+    // `wie_in_einer_vm`: the server's cycle, see tonserver.
+    explicit bedienung(const std::string& name, bool wie_in_einer_vm = true);
     ~bedienung();
 
     // True once the sound server runs, its recording flows and the main

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <limits>
 
 #include "midi/midigeraet.h"
@@ -13,6 +14,33 @@
 // server; what arrives there is recorded and listened to.
 
 namespace {
+
+// The listening the tests rely on: a change of the sound after which it is
+// quieter (a click, a sample's loop as a note sounds on) is no note's entry,
+// and hides none near it even where it changes the spectrum more.
+TEST(klang, a_stronger_change_that_is_no_entry_hides_no_entry_near_it) {
+    klanganalyse::signal s;
+    uint32_t zufall = 1;
+    for (int i = 0; i < 2 * s.rate; ++i) {
+        const double t = static_cast<double>(i) / s.rate;
+        double wert = 0;
+        for (const auto& [einsatz, frequenz] : {std::pair{0.3, 220.0}, {0.8, 330.0}}) {
+            for (int h = 1; h <= 3 && t >= einsatz; ++h) {
+                wert += 0.1 / h * std::exp(einsatz - t) *
+                        std::sin(2 * 3.14159265358979 * h * frequenz * t);
+            }
+        }
+        if (t >= 0.9 && t < 0.905) {
+            zufall = zufall * 1664525 + 1013904223;
+            wert += 0.3 * (static_cast<double>(zufall) / UINT32_MAX - 0.5);
+        }
+        s.proben.push_back(static_cast<float>(t >= 0.9 ? 0.4 * wert : wert));
+    }
+    const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(s);
+    ASSERT_EQ(einsaetze.size(), 2u) << testing::PrintToString(einsaetze);
+    EXPECT_NEAR(einsaetze[0], 0.3, 0.03);
+    EXPECT_NEAR(einsaetze[1], 0.8, 0.03);
+}
 
 TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
     const std::string ordner = e2e_ordner("klang");
@@ -48,6 +76,9 @@ TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
     const bezeugte_aufnahme aufnahme = bezeugt_lesen(datei);
     BEZEUGT(aufnahme);
     LUECKENLOS(aufnahme);
+    // A note held back by the machine (a virtual machine's host can hold a
+    // core for seconds) is told apart from one the program held back.
+    SCOPED_TRACE(aufnahme.stockungsbericht({}));
     const klanganalyse::signal& klang = aufnahme.klang;
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 3u) << "expected three notes entering, and nothing after them";

@@ -21,10 +21,12 @@ void prozess_anhalten(pid_t pid);
 // with its pulse layer and WirePlumber, as current desktops run it, on a
 // D-Bus of its own. Every process is stopped by its id when it goes.
 //
-// PipeWire is configured as on a desktop: Debian's configuration raises its
-// smallest quantum to 1024 frames when it finds itself in a virtual machine,
-// which test machines are and desktops are not; `wie_in_einer_vm` sets that
-// for a comparison.
+// PipeWire is configured either as on a desktop (Debian's configuration
+// without its settings for virtual machines), which the bench measures, or
+// with them (`wie_in_einer_vm`: its smallest cycle 1024 frames, 21 ms),
+// which the functional tests run: on these 2-core machines the graph lost
+// its whole mix now and then under load in the small cycles the program
+// asks for, and a test then cannot judge the program.
 class tonserver {
 public:
     enum class art { pulseaudio, pipewire };
@@ -33,7 +35,7 @@ public:
     static art aus_umgebung();
 
     explicit tonserver(const std::string& ordner, art a = aus_umgebung(),
-                       bool wie_in_einer_vm = false);
+                       bool wie_in_einer_vm = true);
     ~tonserver();
 
     bool bereit() const { return bereit_; }
@@ -58,6 +60,11 @@ public:
     void anhalten();
     void fortsetzen();
     bool neu_starten();
+    // Whether the stream of the application `anwendung` is corked at the
+    // server, as `pactl list sink-inputs` shows it: "yes" or "no", empty
+    // when it has no stream there.
+    std::string verkorkt(const std::string& anwendung) const;
+
     // The processes that move the sound (on PipeWire the graph first), for
     // reading their scheduling or stopping one.
     std::vector<pid_t> prozesse() const;

@@ -175,11 +175,14 @@ bool bezeugte_aufnahme::luecken_erklaert(const std::vector<double>& luecken) con
 
 std::string bezeugte_aufnahme::stockungsbericht(const std::vector<double>& luecken) const {
     std::ostringstream text;
-    text << "dropouts at";
-    for (const double luecke : luecken) {
-        text << " " << luecke << " s";
+    if (!luecken.empty()) {
+        text << "dropouts at";
+        for (const double luecke : luecken) {
+            text << " " << luecke << " s";
+        }
+        text << "; ";
     }
-    text << "; the machine held a thread of the test";
+    text << "the machine held a thread of the test";
     text << (stockungen.empty() ? " never" : aufzaehlung(stockungen));
     return text.str();
 }

@@ -68,35 +68,41 @@ struct bezeugte_aufnahme {
     // long enough to drain the program's buffer, or came with a stretch
     // the server lost.
     bool luecken_erklaert(const std::vector<double>& luecken) const;
-    // The dropouts and the machine's stalls, for the test's output.
+    // The dropouts and the machine's stalls, for the test's output (the
+    // stalls alone for none: what a timing that failed went through).
     std::string stockungsbericht(const std::vector<double>& luecken) const;
 };
 
-// In a GoogleTest test: skips it, saying why, when the server lost so much
-// of the take, or at such a place, that it cannot judge the program.
-#define BEZEUGT(aufnahme)                                                   \
-    do {                                                                    \
-        if ((aufnahme).unbrauchbar()) {                                     \
-            GTEST_SKIP() << (aufnahme).bericht();                           \
-        }                                                                   \
-        if (!(aufnahme).serverausfaelle.empty()) {                          \
-            std::cout << (aufnahme).bericht() << " (none near an entry)\n"; \
-        }                                                                   \
+// In a GoogleTest test: fails it, saying that the test's own sound server
+// failed and not the program, when the server lost so much of the take, or
+// at such a place, that it cannot judge the program.
+#define BEZEUGT(aufnahme)                                                                     \
+    do {                                                                                      \
+        if ((aufnahme).unbrauchbar()) {                                                       \
+            FAIL() << "the test's fixture failed, not the program: " << (aufnahme).bericht(); \
+        }                                                                                     \
+        if (!(aufnahme).serverausfaelle.empty()) {                                            \
+            std::cout << (aufnahme).bericht() << " (none near an entry)\n";                   \
+        }                                                                                     \
     } while (0)
 
-// In a GoogleTest test: expects the program's sound free of dropouts, and
-// skips, saying why, when each dropout followed a stall of the machine or
-// a stretch the server lost.
-#define LUECKENLOS(aufnahme)                                                                \
-    do {                                                                                    \
-        const std::vector<double> luecken_ = klanganalyse::luecken((aufnahme).klang);       \
-        if (!luecken_.empty() && (aufnahme).luecken_erklaert(luecken_)) {                   \
-            GTEST_SKIP()                                                                    \
-                << "each dropout followed a stall of the machine or a loss of the server: " \
-                << (aufnahme).stockungsbericht(luecken_);                                   \
-        }                                                                                   \
-        EXPECT_TRUE(luecken_.empty())                                                       \
-            << "the sound has dropouts: " << (aufnahme).stockungsbericht(luecken_);         \
+// In a GoogleTest test: expects the program's sound free of dropouts. A
+// dropout that followed a stall of the machine long enough to drain the
+// program's buffer, or a stretch the server lost, is the machine's or the
+// fixture's, not the program's: it is reported, and the test goes on to
+// judge everything else (a loss of the server near an entry has failed it
+// already, see BEZEUGT).
+#define LUECKENLOS(aufnahme)                                                                      \
+    do {                                                                                          \
+        const std::vector<double> luecken_ = klanganalyse::luecken((aufnahme).klang);             \
+        if (!luecken_.empty() && (aufnahme).luecken_erklaert(luecken_)) {                         \
+            std::cout << "not the program's: each dropout followed a stall of the "               \
+                         "machine or a loss of the server: "                                      \
+                      << (aufnahme).stockungsbericht(luecken_) << "\n";                           \
+        } else {                                                                                  \
+            EXPECT_TRUE(luecken_.empty())                                                         \
+                << "the program's sound has dropouts: " << (aufnahme).stockungsbericht(luecken_); \
+        }                                                                                         \
     } while (0)
 
 // Reads raw mono 16-bit audio (44.1 kHz) recorded with the witness running
