@@ -64,7 +64,7 @@ void spielen(gemeinsam& g, snd_pcm_t* pcm, int rate) {
     const int64_t latenz = static_cast<int64_t>(rate) * latenz_us / 1'000'000;
     alsa_takt takt(rate, latenz);
     alsa_spielstand spielstand;
-    int64_t aussetzer = 0;
+    int64_t aussetzer = 0;  // the device's underruns, heard as gaps: not counted further
     for (;;) {
         {
             std::lock_guard<std::mutex> halt(g.sperre);
@@ -91,9 +91,6 @@ void spielen(gemeinsam& g, snd_pcm_t* pcm, int rate) {
         const int64_t noch = vorrat(pcm);
         {
             std::lock_guard<std::mutex> halt(g.sperre);
-            for (; aussetzer > 0; --aussetzer) {
-                g.stand.ausgesetzt();
-            }
             if (!geschrieben) {
                 g.stand.verloren();
                 return;
@@ -173,7 +170,6 @@ public:
     }
 
     zustand jetzt() const override { return g_->stand.jetzt(); }
-    int64_t aussetzer() const override { return g_->stand.aussetzer(); }
 
     // Ready once the device is seen playing (see alsa_spielstand).
     bool belegen(std::chrono::milliseconds hoechstens) override {

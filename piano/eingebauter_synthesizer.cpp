@@ -220,11 +220,6 @@ bool eingebauter_synthesizer::ausgabe_freigeben() {
     return a->weg->jetzt() != tonausgabe::zustand::weg;
 }
 
-bool eingebauter_synthesizer::ruht() const {
-    const ausgabe* a = aktiv();
-    return a && a->weg->jetzt() == tonausgabe::zustand::ruht;
-}
-
 eingebauter_synthesizer::ausgabe eingebauter_synthesizer::neue_ausgabe(
     const ausgabewege::fabrik& oeffnen) {
     ausgabe a;
@@ -303,11 +298,6 @@ void eingebauter_synthesizer::ausfuehren(uint32_t kurznachricht) {
         default:
             break;
     }
-}
-
-int64_t eingebauter_synthesizer::aussetzer() const {
-    const ausgabe* a = aktiv();
-    return a ? a->weg->aussetzer() : 0;
 }
 
 int eingebauter_synthesizer::abtastrate() const {

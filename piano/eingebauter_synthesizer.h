@@ -62,16 +62,11 @@ public:
     // output rests. False when the output went away during the phrase, so
     // that part of it did not sound.
     bool ausgabe_freigeben();
-    // True while the output rests.
-    bool ruht() const;
 
     // A MIDI short message sent at `wann_ns` (steady_ns()), handed over as
     // it is: a note-on with velocity 0 ends the note.
     void nachricht(uint32_t kurznachricht, int64_t wann_ns);
     int abtastrate() const;
-    // For measurements: the sound font, and how often the output ran dry.
-    std::string soundfont() const { return soundfont_finden(); }
-    int64_t aussetzer() const;
 
 private:
     struct ereignis {
@@ -124,9 +119,5 @@ private:
     std::deque<ereignis> wartend_;
     int64_t gerendert_ = 0;  // frames rendered so far
 };
-
-// The built-in synthesizer of the real platform, created on its first
-// opening and kept until the program ends.
-eingebauter_synthesizer& eingebauter_synth();
 
 }  // namespace kompas

@@ -90,7 +90,6 @@ public:
     }
 
     zustand jetzt() const override { return stand_.jetzt(); }
-    int64_t aussetzer() const override { return stand_.aussetzer(); }
     bool hat_gespielt() const override { return gespielt_; }
 
     // Ready once the graph has called for audio since the press.
@@ -219,13 +218,14 @@ private:
         const int64_t jetzt = steady_ns();
         // When the cycle's first frame leaves the device: the graph's delay
         // to it, and what the resampler holds, after the cycle's start.
-        int64_t klingt = jetzt;
+        int64_t gemessen = jetzt;
         pw_time zeit{};
         if (pw_stream_get_time_n(strom_, &zeit, sizeof zeit) == 0 && zeit.rate.denom > 0 &&
             zeit.now > 0) {
-            klingt = zeit.now + zeit.delay * 1'000'000'000 * zeit.rate.num / zeit.rate.denom +
-                     static_cast<int64_t>(zeit.buffered) * 1'000'000'000 / rate_;
+            gemessen = zeit.now + zeit.delay * 1'000'000'000 * zeit.rate.num / zeit.rate.denom +
+                       static_cast<int64_t>(zeit.buffered) * 1'000'000'000 / rate_;
         }
+        const int64_t klingt = leiste_.block(gemessen, static_cast<int>(frames));
         // A message sent just after this cycle began goes out in the next.
         const int64_t vorlauf = klingt - jetzt + int64_t{frames} * 1'000'000'000 / rate_;
         int64_t bisher = vorlauf_ns_;
@@ -294,6 +294,7 @@ private:
     std::atomic<int64_t> vorlauf_ns_{0};       // the longest a message waited to go out
     std::atomic<int64_t> verzoegerung_ns_{0};  // the constant delay of this phrase
     int64_t gemeldet_ns_ = 0;                  // graph's thread
+    zeitleiste leiste_{rate_};                 // graph's thread
     bool faden_ = false;                       // its id told; graph's thread
 };
 

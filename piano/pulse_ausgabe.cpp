@@ -121,7 +121,6 @@ public:
     }
 
     zustand jetzt() const override { return stand_.jetzt(); }
-    int64_t aussetzer() const override { return stand_.aussetzer(); }
 
     // Ready once the server has taken audio since the phrase began waiting
     // (see lesebeweis): warm or woken, its next request is the proof.
@@ -303,7 +302,6 @@ private:
     static void ausgesetzt(pa_stream* strom, void* daten) {
         auto* self = static_cast<pulse*>(daten);
         self->nachholen_ = true;
-        self->stand_.ausgesetzt();
         if (!self->ruhe_.offen()) {
             return;
         }
@@ -336,7 +334,9 @@ private:
         // a cushion after the moment that lies `bytes` back.
         const size_t tlength = self->puffer_.tlength;
         const size_t vorher = self->nachholen_ ? 0 : tlength - std::min(bytes, tlength);
-        const int64_t beginn = jetzt + self->dauer_ns(vorher) - self->dauer_ns(tlength);
+        const int64_t beginn = self->leiste_.block(jetzt + self->dauer_ns(vorher),
+                                                   static_cast<int>(bytes / (2 * sizeof(float)))) -
+                               self->dauer_ns(tlength);
         const bool ruhen = self->fuellen(
             bytes, self->nachholen_ ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE, beginn);
         self->nachholen_ = false;
@@ -426,6 +426,7 @@ private:
     bool gefuellt_ = false;    // the stream's first request answered; under the loop's lock
     lesebeweis beweis_;        // under the loop's lock
     pa_time_event* nachfrage_ = nullptr;  // asks for the read position again
+    zeitleiste leiste_{rate_};            // loop's lock
     bool nachholen_ = false;              // the stream ran dry since the last write; loop's lock
 };
 

@@ -96,6 +96,18 @@ lesebeweis::schritt lesebeweis::antwort(bool gueltig, int64_t lesestelle, int64_
     return schritt::gleich_fragen;
 }
 
+int64_t zeitleiste::block(int64_t gemessen_ns, int frames) {
+    constexpr int64_t weit_ns = 10'000'000;
+    if (naechster_ns_ == 0 || std::abs(gemessen_ns - naechster_ns_) > weit_ns) {
+        naechster_ns_ = gemessen_ns;
+    } else {
+        naechster_ns_ += (gemessen_ns - naechster_ns_) / 16;
+    }
+    const int64_t dieser = naechster_ns_;
+    naechster_ns_ += int64_t{frames} * 1'000'000'000 / rate_;
+    return dieser;
+}
+
 ruhewaechter::ruhewaechter(int abtastrate, std::chrono::milliseconds ruhe)
     : grenze_(static_cast<int64_t>(abtastrate) * ruhe.count() / 1000) {}
 

@@ -41,8 +41,6 @@ public:
     virtual bool belegen(std::chrono::milliseconds hoechstens) = 0;
     // The phrase is over; once its sound has faded, the rest time runs.
     virtual void freigeben() = 0;
-    // How often the output ran dry since it started (each a gap in the sound).
-    virtual int64_t aussetzer() const = 0;
     // Whether its server or device ever took audio.
     virtual bool hat_gespielt() const { return true; }
 };
@@ -79,10 +77,8 @@ public:
     // audio since, so it took some. A request from before proves nothing:
     // the server may have stopped right after it.
     bool bewegt_seit(int64_t beginn_ns) const;
-    int64_t aussetzer() const { return aussetzer_; }
 
     void angefragt(int64_t jetzt_ns);  // the server took audio and asks for more
-    void ausgesetzt() { ++aussetzer_; }
     void ruhen();                      // spielt -> ruht: the stream is corked, the device closed
     void wecken();                     // ruht -> verbindet: uncorked, or the device opens again
     void verstummt(int64_t jetzt_ns);  // spielt -> weg, once no request came for too long
@@ -95,7 +91,6 @@ private:
     std::function<void()> wecker_;
     std::atomic<tonausgabe::zustand> stand_{tonausgabe::zustand::verbindet};
     int64_t letzte_anfrage_ns_ = 0;
-    std::atomic<int64_t> aussetzer_{0};
 };
 
 // The proof that a server takes audio, from its answers to questions for
@@ -130,6 +125,24 @@ private:
     int alte_ = 0;   // of those, asked before this phrase
     int64_t lesestelle_ab_ = 0;
     int64_t ab_ns_ = 0;
+};
+
+// When the audio an output writes sounds, kept on one steady line: each
+// block follows the last by its length, and the output's measurement of
+// it (taken when its thread wakes, with that wake-up's jitter) only pulls
+// the line by a sixteenth of its error. A measurement far off the line (the
+// stream ran dry, the server's delay changed, a rest) starts it anew. So
+// the notes are placed by the audio's own clock, not by when a thread woke.
+class zeitleiste {
+public:
+    explicit zeitleiste(int abtastrate) : rate_(abtastrate) {}
+    // A block of `frames` frames whose first was measured to sound at
+    // `gemessen_ns`: when it sounds on the line.
+    int64_t block(int64_t gemessen_ns, int frames);
+
+private:
+    int rate_;
+    int64_t naechster_ns_ = 0;  // when the next block sounds; 0: no line yet
 };
 
 // Decides when an output rests: after `ruhezeit` of audio that stayed below

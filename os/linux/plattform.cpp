@@ -116,8 +116,4 @@ midi_plattform& echte_plattform() {
     return die_echte();
 }
 
-eingebauter_synthesizer& eingebauter_synth() {
-    return die_echte().synth();
-}
-
 }  // namespace kompas

@@ -68,9 +68,6 @@ public:
     // The processes that move the sound (on PipeWire the graph first), for
     // reading their scheduling or stopping one.
     std::vector<pid_t> prozesse() const;
-    // Whether the stream of `anwendung` (its application name) is corked at
-    // the server, or set inactive: "yes" or "no", empty when it has none.
-    std::string verkorkt(const std::string& anwendung) const;
 
 private:
     bool starten();

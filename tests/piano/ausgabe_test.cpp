@@ -118,6 +118,22 @@ TEST(lesebeweis, counts_the_read_position_from_the_second_answer_of_each_phrase)
     EXPECT_EQ(beweis.antwort(false, 0, 9'000'020), schritt::gleich_fragen);
 }
 
+TEST(zeitleiste, places_blocks_by_the_audio_clock_not_by_a_jittery_wake_up) {
+    kompas::zeitleiste leiste(48'000);  // blocks of 240 frames: 5 ms
+    int64_t weiteste = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int64_t wahr = 1'000'000'000 + int64_t{i} * 5'000'000;
+        const int64_t zittern = (i * 7919 % 5 - 2) * 1'000'000;  // -2 to +2 ms
+        const int64_t linie = leiste.block(wahr + zittern, 240);
+        if (i >= 100) {
+            weiteste = std::max(weiteste, std::abs(linie - wahr));
+        }
+    }
+    EXPECT_LT(weiteste, 500'000) << "within half a millisecond of the true line";
+    // The stream ran dry, or rested: the line starts anew where measured.
+    EXPECT_EQ(leiste.block(9'000'000'000, 240), 9'000'000'000);
+}
+
 TEST(alsa_spielstand, a_device_that_only_fills_its_buffer_does_not_play) {
     kompas::alsa_spielstand stand;
     // Opened: the device takes blocks until its buffer is full, playing none.

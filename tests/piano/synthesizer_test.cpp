@@ -22,7 +22,6 @@ struct testausgabe : kompas::tonausgabe {
         return stand == zustand::spielt;
     }
     void freigeben() override {}
-    int64_t aussetzer() const override { return 0; }
 
     kompas::klangquelle quelle;
     zustand stand = zustand::spielt;
