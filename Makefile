@@ -13,7 +13,7 @@ RUN_PACKAGES  = cmake make g++ pkg-config gettext libwxgtk3.2-dev libgtk-3-dev w
                 fluid-soundfont-gm
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xauth xdotool \
                 x11-utils pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
-                libx11-dev libpipewire-0.3-dev desktop-file-utils appstream man-db
+                libx11-dev libpipewire-0.3-dev desktop-file-utils appstream man-db locales
 
 SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
