@@ -34,9 +34,10 @@ test: deps-test build build-asan
 bench: deps-test build
 	NO_AT_BRIDGE=1 $(XVFB) ./bench/bericht.sh $(BUILD)/bench
 
-# The README's pictures, taken under Xvfb; the Japanese (and Chinese) dialogs
-# need fonts with their characters, which a desktop in those languages has.
-SCREENSHOT_PACKAGES = imagemagick fonts-ipafont-gothic fonts-wqy-microhei
+# The README's pictures, taken under Xvfb; the Japanese (and Chinese) and
+# Hebrew dialogs need fonts with their characters, which a desktop in those
+# languages has, and the Hebrew one its locale, compiled from `locales`.
+SCREENSHOT_PACKAGES = imagemagick fonts-ipafont-gothic fonts-wqy-microhei fonts-dejavu-core locales
 screenshots: deps-test
 	$(call install_missing,$(SCREENSHOT_PACKAGES))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
