@@ -206,8 +206,9 @@ TEST(sprache, verdicts_and_the_device_choice_are_never_translated) {
 }
 
 // Hebrew is written right to left, and GTK mirrors the dialogs for it: the
-// list stands right of the spin controls, and the answer buttons read from
-// the right, the unison first. Every other language reads from the left.
+// list stands right of the spin controls, its rows read from the right, and
+// the answer buttons too, the unison first. Every other language reads from
+// the left.
 TEST(sprache, the_interval_trainer_reads_in_the_direction_of_the_language) {
     auto* fenster = dynamic_cast<kompas_hauptfenster*>(wxTheApp->GetTopWindow());
     ASSERT_NE(fenster, nullptr);
@@ -230,6 +231,8 @@ TEST(sprache, the_interval_trainer_reads_in_the_direction_of_the_language) {
     EXPECT_EQ(links(10004) > links(10005), von_rechts);
     EXPECT_EQ(links(10005) > links(10006), von_rechts);
     EXPECT_EQ(links(10001) > links(10000), von_rechts);
+    GtkWidget* zeilen = gtk_bin_get_child(GTK_BIN(trainer.FindWindow(10001)->GetHandle()));
+    EXPECT_EQ(gtk_widget_get_direction(zeilen) == GTK_TEXT_DIR_RTL, von_rechts);
     trainer.Hide();
 }
 
