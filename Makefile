@@ -13,7 +13,7 @@ RUN_PACKAGES  = cmake make g++ pkg-config gettext libwxgtk3.2-dev libgtk-3-dev w
                 fluid-soundfont-gm
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xauth xdotool \
                 x11-utils pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
-                libx11-dev desktop-file-utils appstream man-db
+                libx11-dev desktop-file-utils appstream man-db locales
 
 SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
@@ -34,9 +34,10 @@ test: deps-test build build-asan
 bench: deps-test build
 	NO_AT_BRIDGE=1 $(XVFB) ./bench/bericht.sh $(BUILD)/bench
 
-# The README's pictures, taken under Xvfb; the Japanese (and Chinese) dialogs
-# need fonts with their characters, which a desktop in those languages has.
-SCREENSHOT_PACKAGES = imagemagick fonts-ipafont-gothic fonts-wqy-microhei
+# The README's pictures, taken under Xvfb; the Japanese (and Chinese) and
+# Hebrew dialogs need fonts with their characters, which a desktop in those
+# languages has, and the Hebrew one its locale, compiled from `locales`.
+SCREENSHOT_PACKAGES = imagemagick fonts-ipafont-gothic fonts-wqy-microhei fonts-dejavu-core locales
 screenshots: deps-test
 	$(call install_missing,$(SCREENSHOT_PACKAGES))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)

@@ -5,7 +5,7 @@
 #include <wx/translation.h>
 
 #ifdef __WXGTK__
-#include <glib.h>
+#include <gtk/gtk.h>
 #endif
 
 #include <cstdlib>
@@ -91,6 +91,13 @@ bool MyApp::OnInit() {
         katalogsprache_setzen();
         locale_.AddCatalog(wxS("kompas"), wxLANGUAGE_GERMAN);
     }
+#ifdef __WXGTK__
+    // GTK chose its text direction at its start, before the locale was set
+    // (the toolkit sets it, not GTK): asked again now, it reads right to left
+    // on a Hebrew or Arabic desktop, so that the rows of a list and GTK's own
+    // boxes are mirrored like the dialogs the toolkit lays out.
+    gtk_widget_set_default_direction(gtk_get_locale_direction());
+#endif
     auto* fenster = new kompas_hauptfenster(nullptr, ID_HAUPTFENSTER, uebersetzt(L"Klangkompass"),
                                             wxPoint(50, 50), wxSize(450, 340), fensterstil);
     fenster->Show(true);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Takes the README's pictures of the program as it starts: the main window
 # with its "Training" menu open, the interval trainer and the chord trainer;
-# then the interval trainer on a French, a Polish, a Japanese and a Russian
-# desktop.
+# then the interval trainer on a French, a Polish, a Japanese, a Russian and
+# a Hebrew desktop.
 # Run it under an X display (make screenshots starts Xvfb). A Windows .exe
 # runs under Wine; its pictures get the prefix given as third argument.
 set -eu
@@ -54,16 +54,26 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 bilder="${vorsilbe}hauptfenster.png ${vorsilbe}intervalltrainer.png ${vorsilbe}akkordtrainer.png"
 
+# GTK mirrors the windows for Hebrew only where the C library knows the
+# locale: it is compiled here as a Hebrew desktop has it. In the mirrored
+# menu bar the next menu lies to the left.
+orte=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$orte"' EXIT
+[ -n "$starter" ] || localedef -i he_IL -f UTF-8 "$orte/he_IL.UTF-8"
+
 # The interval trainer in other languages, found as the window that has the
 # keyboard once it opened (its title is the language's).
-for sprache in fr_FR pl_PL ja_JP ru_RU; do
+for sprache in fr_FR pl_PL ja_JP ru_RU he_IL; do
     kurz=${sprache%_*}
-    LANG=$sprache.UTF-8 LC_ALL= NO_AT_BRIDGE=1 $starter "$programm" >/dev/null 2>&1 &
+    naechstes=Right ort=
+    if [ "$kurz" = he ] && [ -z "$starter" ]; then naechstes=Left ort=$orte; fi
+    env ${ort:+LOCPATH=$ort} LANG=$sprache.UTF-8 LC_ALL= NO_AT_BRIDGE=1 $starter "$programm" \
+        >/dev/null 2>&1 &
     pid=$!
     haupt=$(fenster Klangkompass)
     xdotool windowfocus --sync "$haupt"
     sleep 0.5
-    tasten F10 Right Down Return
+    tasten F10 $naechstes Down Return
     sleep 1
     trainer=$(xdotool getwindowfocus)
     tasten $erste_zeile Down Down Down Down Down Down Down

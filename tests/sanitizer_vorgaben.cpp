@@ -18,7 +18,10 @@ const char* __lsan_default_suppressions() {
            "leak:libX11.so\n"
            "leak:libatk\n"
            "leak:libgdk_pixbuf\n"
-           "leak:libepoxy\n";
+           "leak:libepoxy\n"
+           // The C library's list of locale folders, built from LOCPATH,
+           // which the test of a locale compiled into the build tree sets.
+           "leak:__argz_add_sep\n";
 }
 
 const char* __lsan_default_options() {

@@ -27,6 +27,15 @@ bool traditionell(const std::string& sprache) {
     return sprache == "zh_TW" || sprache == "zh_HK" || sprache == "zh_MO";
 }
 
+// Norway's desktops that still give the old code of the language, "no"
+// ("no_NO"), mean Bokmål, whose code is "nb" now.
+std::string bokmaal_fuer_norwegisch(const std::string& sprache) {
+    if (sprache == "no" || sprache.rfind("no_", 0) == 0) {
+        return "nb" + sprache.substr(2);
+    }
+    return sprache;
+}
+
 // The first catalog of `grundsprache` for another region that readers of
 // `sprache` read as their own (Portugal and the Brazilian catalog), or "".
 std::string andere_region(const std::string& sprache, const std::string& grundsprache,
@@ -71,7 +80,7 @@ std::string katalogsprache(const std::function<const char*(const char*)>& umgebu
         return std::find(kataloge.begin(), kataloge.end(), s) != kataloge.end();
     };
     for (const std::string& wunsch : wuensche) {
-        std::string sprache = sprache_von(wunsch);
+        std::string sprache = bokmaal_fuer_norwegisch(sprache_von(wunsch));
         // A bare "zh" in the list (Taiwan's desktops give "zh_TW:zh") means
         // the locale's own characters.
         if (sprache == "zh" && traditionell(sprache_von(locale))) {

@@ -12,7 +12,8 @@
 // `kataloge` (the languages with a catalog of the program) serves, wins:
 // the catalog for its region, else for its language, else for the language
 // in another region written alike (pt_PT takes pt_BR; zh_TW, written in
-// traditional characters, does not take zh_CN). German when none does, so a
+// traditional characters, does not take zh_CN); Norwegian given by its old
+// code "no" is Bokmål ("nb"). German when none does, so a
 // locale that names no known language leaves the German texts too.
 //
 // `umgebung` reads one environment variable (nullptr when it is not set).

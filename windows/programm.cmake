@@ -34,8 +34,15 @@ set_target_properties(klangkompass PROPERTIES WIN32_EXECUTABLE TRUE)
 # "Annuler") for the languages the program speaks besides English: Windows
 # has none of them. They come from Debian's translation package of the
 # toolkit, the same 3.2 series as the toolkit built for Windows, which has
-# none for Portuguese: there the standard buttons read in English.
-set(wx_sprachen de cs es fr hu it ja nl pl ru sv uk zh_CN)
+# none for Portuguese in Debian 12, nor for Korean, Norwegian, Romanian,
+# Hebrew or Arabic: there the standard buttons read in English, unless a
+# later package brings them.
+set(wx_sprachen de ca cs da el es fi fr hu it ja nl pl ru sv tr uk zh_CN)
+foreach(sprache ar he ko nb pt_BR ro)
+  if(EXISTS /usr/share/locale/${sprache}/LC_MESSAGES/wxstd-3.2.mo)
+    list(APPEND wx_sprachen ${sprache})
+  endif()
+endforeach()
 foreach(sprache ${wx_sprachen})
   set(mo /usr/share/locale/${sprache}/LC_MESSAGES/wxstd-3.2.mo)
   if(NOT EXISTS ${mo})

@@ -1,3 +1,4 @@
+#include <gtk/gtk.h>
 #include <wx/modalhook.h>
 #include <wx/stdpaths.h>
 
@@ -108,6 +109,7 @@ const std::map<std::string, texte> kennzeichen = {
      {"Treino de intervalos", "Reconhecer acordes", "Quinta", "Sétima da dominante", "&OK"}},
     {"ja", {"音程の練習", "和音の聴き取り", "5度", "属七の和音", "OK(&O)"}},
     {"zh_CN", {"音程练习", "和弦听辨", "五度", "属七和弦", "确定(&O)"}},
+    {"he", {"אימון מרווחים", "זיהוי אקורדים", "קווינטה", "ספטאקורד דומיננטי", "&אישור"}},
 };
 
 bool englisch() {
@@ -130,7 +132,7 @@ stock_beschriftungen knoepfe() {
         {"it", {"&OK", "Annulla"}},
         {"nl", {"&OK", "Annuleren"}},
         {"pl", {"&OK", "Anuluj"}},
-        {"fi", {"&OK", "Peruuta"}},
+        {"sl", {"&V redu", "Prekliči"}},
         {"ja", {"OK (&O)", "キャンセル (C)"}},
         {"zh_CN", {"确认(&O)", "取消(C)"}},
         {"de", {"&OK", "Abbrechen"}},
@@ -201,6 +203,37 @@ TEST(sprache, verdicts_and_the_device_choice_are_never_translated) {
                                   L"Device festlegen:", wxS(""), true));
     wxTEST_DIALOG(fenster->ProcessWindowEvent(menue), erwarte_meldung(wxString()),
                   erwarte_knoepfe());
+}
+
+// Hebrew is written right to left, and GTK mirrors the dialogs for it: the
+// list stands right of the spin controls, its rows read from the right, and
+// the answer buttons too, the unison first. Every other language reads from
+// the left.
+TEST(sprache, the_interval_trainer_reads_in_the_direction_of_the_language) {
+    auto* fenster = dynamic_cast<kompas_hauptfenster*>(wxTheApp->GetTopWindow());
+    ASSERT_NE(fenster, nullptr);
+    Intervalltrainer trainer(fenster, 10002, wxS("Intervalltrainer"), wxDefaultPosition,
+                             wxSize(400, 300), wxDEFAULT_DIALOG_STYLE);
+    trainer.Show();
+    const auto links = [&trainer](int id) {
+        GtkAllocation platz;
+        gtk_widget_get_allocation(trainer.FindWindow(id)->GetHandle(), &platz);
+        return platz.x;
+    };
+    GtkWidget* letzter = trainer.FindWindow(10023)->GetHandle();
+    for (int i = 0; i < 500 && gtk_widget_get_allocated_width(letzter) <= 1; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    ASSERT_GT(gtk_widget_get_allocated_width(letzter), 1) << "the dialog was never laid out";
+    const bool von_rechts = std::string(std::getenv("SPRACHE")) == "he";
+    // Unison, minor and major second; the list and the first spin control.
+    EXPECT_EQ(links(10004) > links(10005), von_rechts);
+    EXPECT_EQ(links(10005) > links(10006), von_rechts);
+    EXPECT_EQ(links(10001) > links(10000), von_rechts);
+    GtkWidget* zeilen = gtk_bin_get_child(GTK_BIN(trainer.FindWindow(10001)->GetHandle()));
+    EXPECT_EQ(gtk_widget_get_direction(zeilen) == GTK_TEXT_DIR_RTL, von_rechts);
+    trainer.Hide();
 }
 
 }  // namespace

@@ -51,6 +51,16 @@ TEST(katalogsprache, another_regions_catalog_serves_where_it_is_written_alike) {
     EXPECT_EQ(waehle({{"LANG", "ja_JP.UTF-8"}}, kataloge), "ja");
 }
 
+// Norway's desktops name Bokmål "nb" now, some still by the old "no".
+TEST(katalogsprache, norwegian_by_its_old_code_reads_bokmaal) {
+    const std::vector<std::string> kataloge = {"da", "en", "nb", "sv"};
+    EXPECT_EQ(waehle({{"LANG", "no_NO.UTF-8"}}, kataloge), "nb");
+    EXPECT_EQ(waehle({{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "no:en"}}, kataloge), "nb");
+    EXPECT_EQ(waehle({{"LANG", "nb_NO.UTF-8"}}, kataloge), "nb");
+    EXPECT_EQ(waehle({{"LANG", "nn_NO.UTF-8"}, {"LANGUAGE", "nn:no:en"}}, kataloge), "nb");
+    EXPECT_EQ(waehle({{"LANG", "no_NO.UTF-8"}}, {"en"}), "de");
+}
+
 TEST(katalogsprache, language_lists_the_wishes_in_order_except_in_the_c_locale) {
     EXPECT_EQ(waehle({{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "fr:de:en"}}), "de");
     EXPECT_EQ(waehle({{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fr::en_GB"}}), "en");

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The installer under Wine: a silent installation puts the program, its
 # catalogs and the toolkit's (the installed program opens its interval
-# trainer under its French, Japanese and Russian titles on such systems,
+# trainer under its French, Japanese, Russian and Korean titles on such systems,
 # and the toolkit's number dialog reads "Abbrechen" on a German one), the
 # uninstaller, a Start-menu entry and the entry in the list of installed
 # programs in place; the uninstaller removes all of them again.
@@ -13,10 +13,10 @@ ziel="$laufwerk/Program Files/Klangkompass"
 menue="$laufwerk/ProgramData/Microsoft/Windows/Start Menu/Programs/Klangkompass.lnk"
 schluessel='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Klangkompass'
 dateien="klangkompass.exe uninstall.exe"
-for s in cs en es fr hu it ja nl pl pt_BR ru sv uk zh_CN; do
+for s in ar ca cs da el en es fi fr he hu it ja ko nb nl pl pt_BR ro ru sv tr uk zh_CN; do
   dateien="$dateien $s/LC_MESSAGES/kompas.mo"
 done
-for s in de cs es fr hu it ja nl pl ru sv uk zh_CN; do
+for s in de ca cs da el es fi fr hu it ja nl pl ru sv tr uk zh_CN; do
   dateien="$dateien $s/LC_MESSAGES/wxstd-3.2.mo"
 done
 fehlschlag=0
@@ -62,6 +62,7 @@ in_sprache() {
 in_sprache fr_FR.UTF-8 "Entraînement aux intervalles" F10 Right Down Return
 in_sprache ja_JP.UTF-8 "音程の練習" F10 Right Down Return
 in_sprache ru_RU.UTF-8 "Тренажёр интервалов" F10 Right Down Return
+in_sprache ko_KR.UTF-8 "음정 훈련" F10 Right Down Return
 in_sprache de_DE.UTF-8 "Device festlegen:" F10 Right Right Down Return =Message space
 pruefe "\"Abbrechen\" im Zahlendialog" grep -q '^  Button Ab&\?brechen$' "$laufwerk/fenster.txt"
 grep Button "$laufwerk/fenster.txt"
