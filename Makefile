@@ -54,11 +54,14 @@ build-asan:
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, built from a copy of the tree with the standard tools
-# and checked by lintian: dist/klangkompass_<version>_<arch>.deb.
-DEB_PACKAGES = $(RUN_PACKAGES) build-essential debhelper dpkg-dev lintian
+# The Debian source package from the commit (git archive), and the binary
+# package built from it with its tests, checked by lintian and blhc:
+# dist/klangkompass_<version>.dsc, its tarballs and the .deb.
+DEB_PACKAGES = build-essential debhelper dpkg-dev git xz-utils lintian blhc
 deb:
 	$(call install_missing,$(DEB_PACKAGES))
+	@dpkg-checkbuilddeps 2>/dev/null || { $(SUDO) apt-get update && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ./; }
 	./paket/deb_bauen.sh dist
 
 # Installs that package into fresh Debian systems, starts it, purges it.
