@@ -47,9 +47,10 @@ rm -f "$ziel"/klangkompass_*
 cp "$dsc" "$arbeit/$name.orig.tar.xz" "$arbeit/klangkompass_$version.debian.tar.xz" \
    "$arbeit/bau/klangkompass_${version}_$arch.deb" \
    "$arbeit/bau/klangkompass_${version}_$arch.buildinfo" "$protokoll" "$ziel"/
-# Every compiler and linker call with Debian's flags, hardening included.
+# Every compiler and linker call with Debian's flags, hardening included
+# (--debian: GCC makes position-independent executables by itself).
 echo "blhc:"
-blhc --all "$ziel/$(basename "$protokoll")"
+blhc --debian --all "$ziel/$(basename "$protokoll")"
 echo "lintian:"
 lintian --fail-on error,warning --pedantic --info \
   "$ziel/klangkompass_$version.dsc" "$ziel/klangkompass_${version}_$arch.deb"
