@@ -64,9 +64,9 @@ deb:
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ./; }
 	./paket/deb_bauen.sh dist
 
-# Installs that package into fresh Debian systems, starts it, purges it.
+# Runs its autopkgtests in a fresh Debian system, installs it, starts it, purges it.
 test-deb: deb
-	$(call install_missing,debootstrap xvfb xauth)
+	$(call install_missing,debootstrap autopkgtest xvfb xauth)
 	$(SUDO) ./paket/deb_pruefen.sh dist
 
 # Windows: cross-built with MinGW-w64 against the toolkit's Windows port,
