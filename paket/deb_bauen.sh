@@ -23,6 +23,8 @@ programm="$(git -C "$quelle" show "$commit:CMakeLists.txt" |
   exit 1
 }
 name="klangkompass_$upstream"
+# Every source file carries its licence notice, as debian/copyright says.
+"$quelle/paket/lizenzvermerke.sh" --pruefen "$commit"
 
 rm -rf "$arbeit"
 mkdir -p "$arbeit/bau"
