@@ -50,9 +50,11 @@ cp "$dsc" "$arbeit/$name.orig.tar.xz" "$arbeit/klangkompass_$version.debian.tar.
    "$arbeit/bau/klangkompass_${version}_$arch.deb" \
    "$arbeit/bau/klangkompass_${version}_$arch.buildinfo" "$protokoll" "$ziel"/
 # Every compiler and linker call with Debian's flags, hardening included
-# (--debian: GCC makes position-independent executables by itself).
+# (--debian: GCC makes position-independent executables by itself; the
+# architecture given, as a log in another language names it in words blhc
+# does not read).
 echo "blhc:"
-blhc --debian --all "$ziel/$(basename "$protokoll")"
+blhc --debian --all --arch "$arch" "$ziel/$(basename "$protokoll")"
 echo "lintian:"
 lintian --fail-on error,warning --pedantic --info \
   "$ziel/klangkompass_$version.dsc" "$ziel/klangkompass_${version}_$arch.deb"
