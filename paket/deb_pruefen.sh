@@ -40,7 +40,7 @@ im() { chroot "$wurzel" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
 
 echo "== autopkgtest $(basename "$dsc") $(basename "$deb")"
 im "apt-get -q update >/dev/null"
-dpkg-source -q -x "$dsc" "$wurzel.quelle" >/dev/null
+dpkg-source -q -x --no-copy "$dsc" "$wurzel.quelle" >/dev/null
 autopkgtest --summary-file="$wurzel.summary" --output-dir="$wurzel.autopkgtest" \
   "$wurzel.quelle/" "$deb" -- chroot "$wurzel" >"$wurzel.log" 2>&1 || {
   tail -n 60 "$wurzel.log"; cat "$wurzel.summary" 2>/dev/null
