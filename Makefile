@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Klangkompass: `make run` builds and starts the program, `make test` builds
 # and runs every test headless. Both install the Debian packages they need
 # first when any is missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in piano as a user meets it: how long a button press takes to
 // its first note message, and to its sound leaving the sink (as a listener
 // hears it), for the first press of a run (the piano got ready when the

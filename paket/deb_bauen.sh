@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian source package from a clean export of the commit (never
 # from the working tree): the upstream tarball and the packaging, as
 # `git archive` gives them; then unpacks that source package afresh and

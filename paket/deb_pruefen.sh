@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # In a fresh Debian minbase system of the release the package was built on:
 # first the package's autopkgtests (debian/tests of its source package, with
 # autopkgtest's chroot back-end), which install it with its dependencies

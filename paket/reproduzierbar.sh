@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of one commit twice, from two fresh clones at
 # different paths, with different time zones, umasks and locales, and
 # checks that both .deb files have the same bytes. Prints both checksums.
