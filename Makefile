@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Klangkompass: `make run` builds and starts the program, `make test` builds
 # and runs every test headless. Both install the Debian packages they need
 # first when any is missing.
@@ -55,16 +56,19 @@ build-asan:
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, built from a copy of the tree with the standard tools
-# and checked by lintian: dist/klangkompass_<version>_<arch>.deb.
-DEB_PACKAGES = $(RUN_PACKAGES) build-essential debhelper dpkg-dev lintian
+# The Debian source package from the commit (git archive), and the binary
+# package built from it with its tests, checked by lintian and blhc:
+# dist/klangkompass_<version>.dsc, its tarballs and the .deb.
+DEB_PACKAGES = build-essential debhelper dpkg-dev git xz-utils lintian blhc
 deb:
 	$(call install_missing,$(DEB_PACKAGES))
+	@dpkg-checkbuilddeps 2>/dev/null || { $(SUDO) apt-get update && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ./; }
 	./paket/deb_bauen.sh dist
 
-# Installs that package into fresh Debian systems, starts it, purges it.
+# Runs its autopkgtests in a fresh Debian system, installs it, starts it, purges it.
 test-deb: deb
-	$(call install_missing,debootstrap xvfb xauth)
+	$(call install_missing,debootstrap autopkgtest xvfb xauth)
 	$(SUDO) ./paket/deb_pruefen.sh dist
 
 # Windows: cross-built with MinGW-w64 against the toolkit's Windows port,

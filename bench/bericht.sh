@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every measurement and prints one table of the figures with their
 # targets, and the machine they were taken on. Needs an X display.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in piano on a busy machine: twenty seconds of phrases while two
 // busy loops (nice 10) keep both cores loaded, recorded at a private sound
 // server. Counts the gaps in the program's sound (where its stream ran dry,

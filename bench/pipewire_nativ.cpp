@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What PipeWire's own API allows, for comparison with its pulse layer: a
 // native playback stream asking for the smallest quantum, silent until a
 // "press", then a tone. Time from the press to the tone leaving the sink,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program as a user starts it: time from starting the process to
 // its main window on the screen, and its resident memory once the built-in
 // piano has played a phrase. Needs an X display; runs a private sound server.

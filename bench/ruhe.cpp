@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program left open: one interval played through its menus, then
 // nothing pressed. From 35 s after the phrase, over 15 s: how often the
 // program's threads and the sound server's processes woke, how much of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in piano as a user meets it: a button press on a real interval
 // trainer playing an ascending fifth, note by note a second apart, timed
 // to its first note message, to its first sound leaving the sink, and for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays the trainers' phrases in real time on the recording platform and
 // prints, for every message, how far it came from its nominal time, and how
 // far every wait came from its nominal length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "chord_trainer/akkordtrainer.h"
 
 #include <wx/button.h>

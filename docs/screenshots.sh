@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures of the program as it starts: the main window
 # with its "Training" menu open, the interval trainer and the chord trainer;
 # then the interval trainer on a French, a Polish, a Japanese, a Russian and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/akkordtabelle.h"
 #include "midi/midispieler.h"
 #include "midi/vorspielen.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints the Debian archive this system's apt already uses for its own
 # release (deb822 .sources files and one-line .list files alike), so that
 # nothing of the project names an archive host. The same archive serves the

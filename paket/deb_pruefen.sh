@@ -1,12 +1,16 @@
 #!/bin/sh
-# Installs the built package into a fresh Debian minbase system of the
-# release it was built on, with its dependencies from the archive, checks
-# where its files are, starts the installed program under Xvfb and sees its
-# main window, then purges it and checks that none of its files remain.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# In a fresh Debian minbase system of the release the package was built on:
+# first the package's autopkgtests (debian/tests of its source package, with
+# autopkgtest's chroot back-end), which install it with its dependencies
+# from the archive and drive the installed program; then checks where its
+# files are, starts it under Xvfb and sees its main window, purges it and
+# checks that none of its files remain.
 # Needs root (debootstrap, chroot). Usage: deb_pruefen.sh <dist directory>
 set -eu
 hier="$(cd "$(dirname "$0")" && pwd)"
 deb="$(ls "$1"/klangkompass_*.deb | tail -n 1)"
+dsc="$(ls "$1"/klangkompass_*.dsc | tail -n 1)"
 . /etc/os-release
 suite="${SUITE:-$VERSION_CODENAME}"
 archiv="$("$hier/archiv.sh")"
@@ -17,7 +21,7 @@ aufraeumen() {
   for m in dev/pts dev proc sys; do
     mountpoint -q "$wurzel/$m" && umount -l "$wurzel/$m"
   done
-  rm -rf --one-file-system "$wurzel"
+  rm -rf --one-file-system "$wurzel" "$wurzel.quelle" "$wurzel.autopkgtest"
 }
 trap aufraeumen EXIT
 fehler() { echo "FEHLER: $*" >&2; exit 1; }
@@ -34,6 +38,17 @@ cp /etc/resolv.conf "$wurzel/etc/resolv.conf"
 cp "$deb" "$wurzel/tmp/"
 im() { chroot "$wurzel" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
          HOME=/root DEBIAN_FRONTEND=noninteractive sh -euc "$1"; }
+
+echo "== autopkgtest $(basename "$dsc") $(basename "$deb")"
+im "apt-get -q update >/dev/null"
+dpkg-source -q -x --no-copy "$dsc" "$wurzel.quelle" >/dev/null
+autopkgtest --summary-file="$wurzel.summary" --output-dir="$wurzel.autopkgtest" \
+  "$wurzel.quelle/" "$deb" -- chroot "$wurzel" >"$wurzel.log" 2>&1 || {
+  tail -n 60 "$wurzel.log"; cat "$wurzel.summary" 2>/dev/null
+  rm -f "$wurzel.log" "$wurzel.summary"; fehler "autopkgtest"
+}
+sed 's/^/   /' "$wurzel.summary"
+rm -f "$wurzel.log" "$wurzel.summary"
 
 echo "== apt-get install ./$(basename "$deb")"
 im "apt-get -q update >/dev/null && apt-get -q install -y ./tmp/$(basename "$deb") \

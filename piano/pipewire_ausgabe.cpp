@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 

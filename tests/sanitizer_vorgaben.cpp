@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Defaults of the sanitizers for every test program of the sanitizer build.
 
 extern "C" {

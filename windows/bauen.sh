@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows program with MinGW-w64 against the toolkit built
 # (or cached) by wx_bauen.sh. Usage: bauen.sh <build dir> [targets]
 set -eu

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: the program, its catalogs and the toolkit's where
 ; the toolkit looks for them, a Start-menu entry with the program's icon,
 ; and an uninstaller that removes everything the installer put there.

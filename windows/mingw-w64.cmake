@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building the Windows program on Debian with MinGW-w64 (64 bit, the
 # POSIX thread model); the tests run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows program: a GUI executable with its icon (made from the SVG at
 # build time) and version information, statically linked so that one
 # klangkompass.exe runs without DLLs beside it.

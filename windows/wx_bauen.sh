@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds wxWidgets 3.2's Windows port (static, only what Klangkompass uses)
 # with MinGW-w64 from Debian's own source package, and caches it outside the
 # clone, keyed by the toolkit's version, the configure flags and the

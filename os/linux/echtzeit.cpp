@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/linux/echtzeit.h"
 
 #include <dbus/dbus.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looks at the program's windows from inside Wine, as Windows itself sees
 // them, for the test of the real program:
 //   fenster warten <titel> [sekunden]  waits for a visible window of that title

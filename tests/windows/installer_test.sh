@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installer under Wine: a silent installation puts the program, its
 # catalogs and the toolkit's (the installed program opens its interval
 # trainer under its French, Japanese, Russian and Korean titles on such systems,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real klangkompass.exe under Wine on the test's X display, as a user
 # meets it: the main window and its menus; from the keyboard (F10, arrows,
 # Return) the MIDI settings and the interval trainer; "Quinte" marked and "Nächstes
