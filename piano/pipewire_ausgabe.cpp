@@ -32,7 +32,7 @@ constexpr int64_t erster_anlauf_ns = 500'000'000;
 // cost nothing.
 constexpr int64_t meldeabstand_ns = 100'000'000;
 // Added to the longest way a message waited, for the constant delay.
-constexpr int64_t spielraum_ns = 500'000;
+constexpr int64_t spielraum_ns = 2'000'000;
 
 struct meldung {
     int64_t wann_ns;
