@@ -52,6 +52,10 @@ public:
               }
           }) {
         pw_init(nullptr, nullptr);
+        // PipeWire's own messages (a system without its client
+        // configuration, say) would go to standard error; the piano then
+        // takes the pulse protocol's way, or reports in its own way.
+        pw_log_set_level(SPA_LOG_LEVEL_NONE);
         schleife_ = pw_thread_loop_new("klangkompass-ton", nullptr);
         kontext_ =
             schleife_ ? pw_context_new(pw_thread_loop_get_loop(schleife_), nullptr, 0) : nullptr;
