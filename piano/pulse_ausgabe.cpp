@@ -294,15 +294,17 @@ private:
     }
 
     // The stream ran dry: a gap in the sound. The server's read position
-    // ran on past what was written, and audio written behind it is thrown
-    // away: the next is written from the read position on, so that the
-    // sound goes on where it stopped and no note loses its entry. The
-    // cushion grows, so that the next gap is less likely; not for a gap in
-    // the silence between phrases (a thread not yet real-time as the
-    // stream starts, say), which nobody hears.
+    // runs on past what was written, asking for audio all the while; audio
+    // written behind it would be thrown away, and what the server asked
+    // for while dry, written after it, would wait in front of every note
+    // to come. So the next audio goes to the read position, the jump
+    // counted as written (see nach_trockenheit). The cushion grows, so
+    // that the next gap is less likely; not for a gap in the silence
+    // between phrases (a thread not yet real-time as the stream starts,
+    // say), which nobody hears.
     static void ausgesetzt(pa_stream* strom, void* daten) {
         auto* self = static_cast<pulse*>(daten);
-        self->nachholen_ = true;
+        self->nach_trockenheit();
         if (!self->ruhe_.offen()) {
             return;
         }
@@ -320,33 +322,73 @@ private:
 
     static void schreiben(pa_stream*, size_t bytes, void* daten) {
         auto* self = static_cast<pulse*>(daten);
-        const int64_t jetzt = steady_ns();
         // The first request of a new stream asks for its whole cushion
         // before anything plays (PipeWire's pulse layer asks so before its
         // graph has even linked the stream): only the requests after it
         // show that audio is taken.
         if (self->gefuellt_) {
-            self->stand_.angefragt(jetzt);
+            self->stand_.angefragt(steady_ns());
         }
         self->gefuellt_ = true;
+        if (self->abgleich_) {
+            return;  // dry: written once the server has told where it reads
+        }
         // The server asks for what it took: the rest of the cushion still
-        // waits there, and what is written now sounds after it (at once
-        // after the stream ran dry). So the first frame written now sounds
-        // a cushion after the moment that lies `bytes` back.
+        // waits there, and what is written now sounds after it.
         const size_t tlength = self->puffer_.tlength;
-        const size_t vorher = self->nachholen_ ? 0 : tlength - std::min(bytes, tlength);
-        const int64_t beginn = self->leiste_.block(jetzt + self->dauer_ns(vorher),
-                                                   static_cast<int>(bytes / (2 * sizeof(float)))) -
-                               self->dauer_ns(tlength);
-        const bool ruhen = self->fuellen(
-            bytes, self->nachholen_ ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE, beginn);
-        self->nachholen_ = false;
-        if (ruhen && self->stand_.jetzt() == zustand::spielt) {
+        self->liefern(bytes, tlength - std::min(bytes, tlength), 0, PA_SEEK_RELATIVE);
+    }
+
+    // Asks the server where it reads and writes, and writes a whole cushion
+    // from its read position on, the jump from the write position as the
+    // offset of a relative seek: the server and libpulse both count that
+    // as the audio they asked for while dry. Without an answer, the cushion
+    // goes to the read position all the same.
+    void nach_trockenheit() {
+        if (abgleich_ || !strom_) {
+            return;
+        }
+        pa_operation* vorgang = pa_stream_update_timing_info(
+            strom_,
+            [](pa_stream* strom, int erfolg, void* daten) {
+                auto* self = static_cast<pulse*>(daten);
+                self->abgleich_ = false;
+                const pa_timing_info* zeit = erfolg ? pa_stream_get_timing_info(strom) : nullptr;
+                if (!zeit || zeit->read_index_corrupt || zeit->write_index_corrupt) {
+                    self->liefern(self->puffer_.tlength, 0, 0, PA_SEEK_RELATIVE_ON_READ);
+                    return;
+                }
+                const pa_sample_spec* art = pa_stream_get_sample_spec(strom);
+                const int64_t luecke = std::max<int64_t>(0, zeit->read_index - zeit->write_index);
+                self->liefern(self->puffer_.tlength, 0,
+                              luecke / pa_frame_size(art) * pa_frame_size(art), PA_SEEK_RELATIVE);
+            },
+            this);
+        abgleich_ = vorgang != nullptr;
+        if (vorgang) {
+            pa_operation_unref(vorgang);
+        }
+    }
+
+    // Writes `bytes` of audio, the first frame `versatz` bytes past the
+    // place `wohin` names, while the server holds `vorher` bytes in front
+    // of it: the first frame sounds a cushion after the moment `vorher`
+    // ahead.
+    void liefern(size_t bytes, size_t vorher, int64_t versatz, pa_seek_mode_t wohin) {
+        constexpr size_t frame = 2 * sizeof(float);
+        if (bytes < frame) {
+            return;
+        }
+        const int64_t beginn =
+            leiste_.block(steady_ns() + dauer_ns(vorher), static_cast<int>(bytes / frame)) -
+            dauer_ns(puffer_.tlength);
+        const bool ruhen = fuellen(bytes, versatz, wohin, beginn);
+        if (ruhen && stand_.jetzt() == zustand::spielt) {
             // After a silence: corked, so that the server can let the
             // device sleep and nothing of the program's wakes until the
             // next phrase.
-            self->stand_.ruhen();
-            self->korken(true);
+            stand_.ruhen();
+            korken(true);
         }
     }
 
@@ -356,7 +398,7 @@ private:
 
     // Writes `bytes` of audio from the source, the first at `wohin`, the
     // rest behind it. True when the output should rest now.
-    bool fuellen(size_t bytes, pa_seek_mode_t wohin, int64_t beginn_ns) {
+    bool fuellen(size_t bytes, int64_t versatz, pa_seek_mode_t wohin, int64_t beginn_ns) {
         constexpr size_t frame = 2 * sizeof(float);
         bool still = false;
         while (bytes >= frame) {
@@ -374,7 +416,8 @@ private:
             quelle_(proben, static_cast<int>(frames), beginn_ns);
             beginn_ns += dauer_ns(frames * frame);
             still = ruhe_.nach_block(proben, static_cast<int>(frames));
-            pa_stream_write(strom_, puffer, frames * frame, nullptr, 0, wohin);
+            pa_stream_write(strom_, puffer, frames * frame, nullptr, versatz, wohin);
+            versatz = 0;
             wohin = PA_SEEK_RELATIVE;
             bytes -= frames * frame;
         }
@@ -428,7 +471,7 @@ private:
     lesebeweis beweis_;        // under the loop's lock
     pa_time_event* nachfrage_ = nullptr;  // asks for the read position again
     zeitleiste leiste_{rate_};            // loop's lock
-    bool nachholen_ = false;              // the stream ran dry since the last write; loop's lock
+    bool abgleich_ = false;   // waits for the server's count after a dry spell; loop's lock
 };
 
 }  // namespace

@@ -3,13 +3,17 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "midi/midigeraet.h"
 #include "midi/midispieler.h"
+#include "midi/warten.h"
 #include "os/linux/plattform.h"
 #include "piano/tonausgabe.h"
 #include "tests/audio/klanganalyse.h"
@@ -53,19 +57,31 @@ protected:
         return server->bereit();
     }
 
-    // An ascending fifth from A3, half a second per note, recorded: its two
-    // notes enter half a second apart at their pitches, and the phrase
-    // wrote nothing to standard output.
-    void hoere_quinte() {
+    // Plays an ascending fifth from A3, half a second per note, and records
+    // it; the phrase writes nothing to standard output. `waehrenddessen`
+    // runs on a thread of its own from the phrase's start.
+    void quinte_aufnehmen(
+        bezeugte_aufnahme& aufnahme, const std::function<void()>& waehrenddessen = [] {}) {
         ASSERT_TRUE(server->aufnahme_starten(ordner + "/aufnahme.raw"));
         mitschnitt ausgabe(1);
         spieler.setze_zeiteinheit(5);
+        std::thread nebenher(waehrenddessen);
         spieler.spiele_aufsteigend({{57, 100}, {64, 100}});
+        nebenher.join();
         EXPECT_EQ(ausgabe.beenden(), "");
         pause(0.4);
         server->aufnahme_beenden();
-        const bezeugte_aufnahme aufnahme = bezeugt_lesen(ordner + "/aufnahme.raw");
+        aufnahme = bezeugt_lesen(ordner + "/aufnahme.raw");
         BEZEUGT(aufnahme);
+    }
+
+    // The fifth's two notes enter half a second apart at their pitches.
+    void hoere_quinte() {
+        bezeugte_aufnahme aufnahme;
+        quinte_aufnehmen(aufnahme);
+        if (HasFatalFailure()) {
+            return;
+        }
         LUECKENLOS(aufnahme);
         const klanganalyse::signal& klang = aufnahme.klang;
         const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
@@ -75,8 +91,17 @@ protected:
         EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[1], 0.4), 64);
     }
 
+    // This system's platform, its piano's outputs made as `wege` says, for
+    // the rest of the test.
+    void plattform_nehmen(const kompas::ausgabewege& wege) {
+        plattform = kompas::linux_plattform(wege);
+        kompas::plattform_setzen(plattform.get());
+    }
+    void TearDown() override { kompas::plattform_setzen(nullptr); }
+
     std::string ordner;
     std::unique_ptr<tonserver> server;
+    std::unique_ptr<kompas::midi_plattform> plattform;
     midispieler spieler;
 };
 
@@ -147,9 +172,7 @@ TEST_F(neustart, the_piano_rests_after_a_silence_and_wakes_for_the_next_phrase) 
     // This system's platform, with a piano that rests after 300 ms.
     kompas::ausgabewege wege;
     wege.ruhe = std::chrono::milliseconds(300);
-    const std::unique_ptr<kompas::midi_plattform> plattform = kompas::linux_plattform(wege);
-    kompas::plattform_setzen(plattform.get());
-    const std::shared_ptr<void> zurueck(nullptr, [](void*) { kompas::plattform_setzen(nullptr); });
+    plattform_nehmen(wege);
     const auto ruht = [this] { return server->verkorkt("Klangkompass") == "yes"; };
     // PulseAudio's null sink renders in blocks of two seconds while nobody
     // asks it for less, and takes a new stream's audio only after the block
@@ -171,6 +194,55 @@ TEST_F(neustart, the_piano_rests_after_a_silence_and_wakes_for_the_next_phrase) 
         scheitert_bald(spieler);
         graph_anhalten(*server, SIGCONT);
     }
+}
+
+TEST_F(neustart, a_note_that_enters_just_after_the_stream_ran_dry_keeps_its_entry) {
+    ASSERT_TRUE(starten("trocken"));
+    // The pulse protocol on either server, its thread held up once for
+    // 200 ms a quarter of a second into the fifth: the stream runs dry, the
+    // server's read position runs on, and the second note enters 50 ms
+    // after the stream is fed again. Written behind the read position, the
+    // note's entry would be thrown away.
+    std::atomic<bool> stocken{false};
+    kompas::ausgabewege wege;
+    wege.nativ = nullptr;
+    wege.server = [&stocken](kompas::klangquelle quelle, int rate, std::chrono::milliseconds ruhe) {
+        return kompas::pulse_ausgabe(
+            [quelle = std::move(quelle), &stocken](float* stereo, int frames, int64_t beginn) {
+                if (stocken.exchange(false)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                quelle(stereo, frames, beginn);
+            },
+            rate, ruhe);
+    };
+    plattform_nehmen(wege);
+    bezeugte_aufnahme aufnahme;
+    quinte_aufnehmen(aufnahme, [&stocken] {
+        pause(0.25);
+        stocken = true;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    // The dry spell, filled with the sound just before it, is no entry.
+    klanganalyse::signal& klang = aufnahme.klang;
+    const std::vector<double> luecken = klanganalyse::luecken(klang);
+    ASSERT_FALSE(luecken.empty()) << "the stream never ran dry";
+    for (const double anfang : luecken) {
+        const size_t von = klang.index(anfang + 0.5 / klang.rate);
+        size_t bis = von;
+        while (bis < klang.proben.size() && klang.proben[bis] == 0.0f) {
+            ++bis;
+        }
+        const size_t stueck = std::min(von, klang.index(0.05));
+        for (size_t i = von; i < bis && stueck > 0; ++i) {
+            klang.proben[i] = klang.proben[i - stueck];
+        }
+        klang.geflickt.emplace_back(anfang, static_cast<double>(bis) / klang.rate);
+    }
+    const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
+    ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of the fifth";
+    EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04) << "the second note on its beat";
+    EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[1], 0.3), 64);
 }
 
 }  // namespace
