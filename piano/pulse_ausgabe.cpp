@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 #include "midi/warten.h"
@@ -45,8 +44,6 @@ constexpr pa_usec_t anfragezeit_pipewire_us = pa_usec_t{256} * 1'000'000 / pipew
 // fraction of any server's cycle.
 constexpr pa_usec_t nachfrage_us = 250;
 
-using zustand = tonausgabe::zustand;
-
 // PipeWire's pulse layer (0.3.65) took a stream's smallest cycle only with
 // it set on the context as well as on the stream.
 void zyklus_setzen(pa_proplist* eigenschaften) {
@@ -56,15 +53,11 @@ void zyklus_setzen(pa_proplist* eigenschaften) {
 // One context and one playback stream on a threaded main loop of their
 // own. Everything libpulse calls back happens on that loop's thread, which
 // never waits for the server, so stopping it is always quick. The loop's
-// lock guards the state; every change of it wakes a phrase that waits.
-class pulse : public tonausgabe {
+// lock is the output's.
+class pulse : public grundausgabe {
 public:
     pulse(klangquelle quelle, int abtastrate, std::chrono::milliseconds ruhe)
-        : quelle_(std::move(quelle)), rate_(abtastrate), ruhe_(abtastrate, ruhe), stand_([this] {
-              if (schleife_) {
-                  pa_threaded_mainloop_signal(schleife_, 0);
-              }
-          }) {
+        : grundausgabe(std::move(quelle), abtastrate, ruhe) {
         schleife_ = pa_threaded_mainloop_new();
         if (!schleife_) {
             stand_.verloren();
@@ -121,37 +114,57 @@ public:
         pa_threaded_mainloop_free(schleife_);
     }
 
-    zustand jetzt() const override { return stand_.jetzt(); }
-
-    // Ready once the server has taken audio since the phrase began waiting
-    // (see lesebeweis): warm or woken, its next request is the proof.
-    bool belegen(std::chrono::milliseconds hoechstens) override {
-        if (!schleife_) {
-            return false;
+private:
+    void sperren() override {
+        if (schleife_) {
+            pa_threaded_mainloop_lock(schleife_);
         }
-        pa_threaded_mainloop_lock(schleife_);
-        const pa_usec_t ende = pa_rtclock_now() + std::chrono::microseconds(hoechstens).count();
-        // From here on the output does not go to rest: not even on the
-        // block it plays while it wakes.
-        ruhe_.belegen();
-        const int64_t beginn = steady_ns();
+    }
+    void entsperren() override {
+        if (schleife_) {
+            pa_threaded_mainloop_unlock(schleife_);
+        }
+    }
+    void signal_geben() override {
+        if (schleife_) {
+            pa_threaded_mainloop_signal(schleife_, 0);
+        }
+    }
+
+    // Warm or woken, the stream's proof is the server's next request, or
+    // its read position moving (see lesebeweis).
+    void anlaufen(int64_t beginn_ns) override {
         if (stand_.jetzt() == zustand::ruht) {
             stand_.wecken();
             korken(false);
         }
-        tun(beweis_.beginnen(strom_ && pa_stream_get_state(strom_) == PA_STREAM_READY, beginn));
-        warten(ende, [this] {
-            return stand_.jetzt() == zustand::weg || stand_.bewegt_seit(beweis_.ab_ns());
-        });
-        beweis_.beenden();
-        const bool bereit = stand_.bewegt_seit(beweis_.ab_ns());
-        if (!bereit) {
-            // Nothing took its audio in time: it cannot sound.
-            stand_.verloren();
-            ruhe_.freigeben();
+        tun(beweis_.beginnen(strom_ && pa_stream_get_state(strom_) == PA_STREAM_READY, beginn_ns));
+    }
+    void angelaufen() override { beweis_.beenden(); }
+    int64_t beweis_ab(int64_t) const override { return beweis_.ab_ns(); }
+
+    // The loop's own timer ends the wait, so that a server that never
+    // answers cannot hold the caller.
+    void warten(std::chrono::milliseconds hoechstens,
+                const std::function<bool()>& fertig) override {
+        if (fertig() || !kontext_) {
+            return;
         }
-        pa_threaded_mainloop_unlock(schleife_);
-        return bereit;
+        geweckt_ = false;
+        pa_time_event* wecker = pa_context_rttime_new(
+            kontext_, pa_rtclock_now() + std::chrono::microseconds(hoechstens).count(),
+            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
+                auto* self = static_cast<pulse*>(daten);
+                self->geweckt_ = true;
+                self->signal_geben();
+            },
+            this);
+        while (wecker && !geweckt_ && !fertig()) {
+            pa_threaded_mainloop_wait(schleife_);
+        }
+        if (wecker) {
+            pa_threaded_mainloop_get_api(schleife_)->time_free(wecker);
+        }
     }
 
     // Asks the server where it reads in the stream, as the proof wants: its
@@ -216,17 +229,6 @@ public:
             this);
     }
 
-    // A stream that stopped asking for audio during the phrase froze.
-    void freigeben() override {
-        if (schleife_) {
-            pa_threaded_mainloop_lock(schleife_);
-            ruhe_.freigeben();
-            stand_.verstummt(steady_ns());
-            pa_threaded_mainloop_unlock(schleife_);
-        }
-    }
-
-private:
     static void kontext_geaendert(pa_context* kontext, void* daten) {
         auto* self = static_cast<pulse*>(daten);
         switch (pa_context_get_state(kontext)) {
@@ -389,46 +391,18 @@ private:
         }
     }
 
-    // Waits under the loop's lock until `fertig` holds or the loop's clock
-    // reaches `ende`. The loop's own timer ends the wait, so that a server
-    // that never answers cannot hold the caller.
-    template <class bedingung>
-    void warten(pa_usec_t ende, bedingung fertig) {
-        if (fertig() || !kontext_) {
-            return;
-        }
-        geweckt_ = false;
-        pa_time_event* wecker = pa_context_rttime_new(
-            kontext_, ende,
-            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
-                auto* self = static_cast<pulse*>(daten);
-                self->geweckt_ = true;
-                pa_threaded_mainloop_signal(self->schleife_, 0);
-            },
-            this);
-        while (wecker && !geweckt_ && !fertig()) {
-            pa_threaded_mainloop_wait(schleife_);
-        }
-        if (wecker) {
-            pa_threaded_mainloop_get_api(schleife_)->time_free(wecker);
-        }
-    }
-
-    klangquelle quelle_;
-    int rate_;
-    ruhewaechter ruhe_;  // under the loop's lock
+    // All under the loop's lock.
     std::unique_ptr<echtzeitanfrage> echtzeit_;
     pa_threaded_mainloop* schleife_ = nullptr;
     pa_context* kontext_ = nullptr;
     pa_stream* strom_ = nullptr;
-    ausgabestand stand_;
-    pa_buffer_attr puffer_{};  // under the loop's lock
-    bool geweckt_ = false;     // under the loop's lock
-    bool gefuellt_ = false;    // the stream's first request answered; under the loop's lock
-    lesebeweis beweis_;        // under the loop's lock
+    pa_buffer_attr puffer_{};
+    bool geweckt_ = false;
+    bool gefuellt_ = false;  // the stream's first request answered
+    lesebeweis beweis_;
     pa_time_event* nachfrage_ = nullptr;  // asks for the read position again
-    zeitleiste leiste_{rate_};            // loop's lock
-    bool nachholen_ = false;              // the stream ran dry since the last write; loop's lock
+    zeitleiste leiste_{rate_};
+    bool nachholen_ = false;  // the stream ran dry since the last write
 };
 
 }  // namespace
