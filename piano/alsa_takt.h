@@ -8,11 +8,10 @@
 namespace kompas {
 
 // When the ALSA output writes its next block. A sound card sets the pace
-// itself: a blocking write waits until the card has room, so the cushion of
-// audio in the card holds however far the card's clock drifts from the
-// system's. A device that keeps nothing queued (a file, say) takes audio as
-// fast as it comes; only such a device is paced by the steady clock, never
-// running more than the latency ahead of it.
+// itself: a blocking write waits until it has room, so its cushion holds
+// however far its clock drifts from the system's. Only a device that keeps
+// nothing queued (a file, say) is paced by the steady clock, never more than
+// the latency ahead of it.
 class alsa_takt {
 public:
     alsa_takt(int abtastrate, int64_t latenz_frames) : rate_(abtastrate), latenz_(latenz_frames) {}

@@ -15,9 +15,8 @@ namespace {
 
 // The graph's cycle the piano asks for: 256 frames at 48 kHz (5.3 ms), the
 // shortest a 2-core machine's graph kept without losing cycles of its mix.
-// The stream renders in the graph's own cycle, on its real-time thread:
-// a note sounds one cycle and the graph's delay to the device after its
-// message, nothing waits in a cushion of the program's.
+// The stream renders in that cycle, on the graph's real-time thread: a note
+// sounds one cycle and the graph's delay to the device after its message.
 constexpr const char* zyklus = "256/48000";
 // A stream that has never played gets this long at a press: PipeWire that
 // runs but has no sound device (its pulse layer missing, another server
@@ -238,9 +237,7 @@ private:
         self->gespielt_ = true;
         self->stand_.angefragt(m->wann_ns);
         if (m->ruhen && !self->ruhe_.offen() && self->stand_.jetzt() == zustand::spielt) {
-            // After a silence: inactive, so that the graph can let the
-            // device sleep and nothing of the program's wakes until the
-            // next phrase.
+            // Inactive, so that the graph can let the device sleep.
             self->stand_.ruhen();
             pw_stream_set_active(self->strom_, false);
         }

@@ -13,16 +13,14 @@ namespace kompas {
 
 namespace {
 
-// The stream's cushion: how much audio waits at the server ahead of what
-// plays. Every note sounds this long after its message (the server's own
-// latency added): the constant delay of the piano. It starts where both
-// servers ran without a gap under two busy loops on a 2-core machine, and
-// grows each time the stream runs dry in a phrase, up to the largest, as
-// sound servers do with their own watermark: a desktop that gives the
+// The stream's cushion, ahead of what plays: every note sounds this long
+// after its message (plus the server's own latency). It starts where both
+// servers ran without a gap under two busy loops on a 2-core machine (15 ms
+// ran dry on PulseAudio when the machine held a core for 17 ms, 16 ms now
+// and then on PipeWire's pulse layer, which gives a stream half its cushion
+// to answer a request in), and grows each time the stream runs dry in a
+// phrase, as servers do with their watermark: a desktop that gives the
 // program's thread no real-time scheduling ends with the cushion it needs.
-// 15 ms ran dry on PulseAudio when the machine held a core for 17 ms, 16 ms
-// now and then on PipeWire's pulse layer, which gives a stream half its
-// cushion to answer a request in.
 constexpr pa_usec_t kleinster_puffer_us = 21'000;
 constexpr pa_usec_t groesster_puffer_us = 40'000;
 // PipeWire's pulse layer runs a stream in cycles of half its cushion less
@@ -36,8 +34,7 @@ constexpr int pipewire_zyklus = 256;
 constexpr int pipewire_rate = 48'000;
 // The server asks for audio in steps of this; 1 ms ran dry now and then on
 // Debian 13 where 2.5 ms did not. PipeWire's pulse layer takes steps of at
-// least 256 frames on Debian 12 and of 128 on Debian 13, where the stream's
-// cycle would then be 256: they are asked for in 256.
+// least 256 frames on Debian 12 and of 128 on Debian 13: asked for in 256.
 constexpr pa_usec_t anfragezeit_us = 2'500;
 constexpr pa_usec_t anfragezeit_pipewire_us = pa_usec_t{256} * 1'000'000 / pipewire_rate;
 // While a phrase waits, the read position is asked for this often: a
@@ -131,8 +128,7 @@ private:
         }
     }
 
-    // Warm or woken, the stream's proof is the server's next request, or
-    // its read position moving (see lesebeweis).
+    // The proof: the server's next request, or its read position moving.
     void anlaufen(int64_t beginn_ns) override {
         if (stand_.jetzt() == zustand::ruht) {
             stand_.wecken();
@@ -167,13 +163,12 @@ private:
         }
     }
 
-    // Asks the server where it reads in the stream, as the proof wants: its
-    // read position moving shows that it takes audio, mostly before its next
-    // request would (on PipeWire's pulse layer that comes up to two cycles
-    // later). A server that answers without taking audio (PipeWire's pulse
-    // layer while its graph is stuck) reports the same position, again and
-    // again: from the second answer on it is asked again a moment later,
-    // not at once, so that neither its main thread nor ours spins.
+    // Asks the server for its read position as the proof wants: its moving
+    // shows that it takes audio, mostly before its next request would (on
+    // PipeWire's pulse layer up to two cycles later). A server that answers
+    // without taking audio (PipeWire's pulse layer while its graph is stuck)
+    // reports the same position again and again: from the second answer on
+    // it is asked a moment later, so that neither its thread nor ours spins.
     void tun(lesebeweis::schritt s) {
         switch (s) {
             case lesebeweis::schritt::jetzt_fragen:
@@ -233,8 +228,7 @@ private:
         auto* self = static_cast<pulse*>(daten);
         switch (pa_context_get_state(kontext)) {
             case PA_CONTEXT_READY:
-                // The loop's thread feeds the stream: it asks for real-time
-                // scheduling, on a thread of its own, while the stream is set up.
+                // The loop's thread feeds the stream.
                 self->echtzeit_ = std::make_unique<echtzeitanfrage>(faden_id());
                 // The stream's cushion depends on which server it is.
                 if (pa_operation* vorgang = pa_context_get_server_info(
@@ -295,13 +289,11 @@ private:
         }
     }
 
-    // The stream ran dry: a gap in the sound. The server's read position
-    // ran on past what was written, and audio written behind it is thrown
-    // away: the next is written from the read position on, so that the
-    // sound goes on where it stopped and no note loses its entry. The
-    // cushion grows, so that the next gap is less likely; not for a gap in
-    // the silence between phrases (a thread not yet real-time as the
-    // stream starts, say), which nobody hears.
+    // The stream ran dry: the server's read position ran on past what was
+    // written, and audio written behind it would be thrown away. The next
+    // is written from the read position on, so that no note loses its
+    // entry, and the cushion grows; not for a gap in the silence between
+    // phrases (a thread not yet real-time as the stream starts, say).
     static void ausgesetzt(pa_stream* strom, void* daten) {
         auto* self = static_cast<pulse*>(daten);
         self->nachholen_ = true;
@@ -331,10 +323,9 @@ private:
             self->stand_.angefragt(jetzt);
         }
         self->gefuellt_ = true;
-        // The server asks for what it took: the rest of the cushion still
-        // waits there, and what is written now sounds after it (at once
-        // after the stream ran dry). So the first frame written now sounds
-        // a cushion after the moment that lies `bytes` back.
+        // The server asks for what it took; the rest of the cushion still
+        // waits there (none after the stream ran dry). So the first frame
+        // written now sounds a cushion after the moment `bytes` back.
         const size_t tlength = self->puffer_.tlength;
         const size_t vorher = self->nachholen_ ? 0 : tlength - std::min(bytes, tlength);
         const int64_t beginn = self->leiste_.block(jetzt + self->dauer_ns(vorher),
@@ -344,9 +335,7 @@ private:
             bytes, self->nachholen_ ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE, beginn);
         self->nachholen_ = false;
         if (ruhen && self->stand_.jetzt() == zustand::spielt) {
-            // After a silence: corked, so that the server can let the
-            // device sleep and nothing of the program's wakes until the
-            // next phrase.
+            // Corked, so that the server can let the device sleep.
             self->stand_.ruhen();
             self->korken(true);
         }

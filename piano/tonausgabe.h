@@ -32,8 +32,8 @@ public:
 
     virtual ~tonausgabe() = default;
 
-    // `weg` once it cannot sound any more: the server went away, refused
-    // the stream, or stopped taking audio (frozen).
+    // `weg` once it cannot sound any more: its server went away, refused
+    // the stream, or froze.
     virtual zustand jetzt() const = 0;
     // Readies the output for a phrase within `hoechstens`: waits while it
     // connects, wakes it from its rest, and makes sure that its server still
@@ -166,11 +166,10 @@ private:
     int offen_ = 0;       // phrases open
 };
 
-// What every output shares: a source, a rate, a rest and a state guarded by
-// the output's own lock, and how a phrase takes and leaves it. A phrase is
-// ready once the sound has moved since it began to wait; else the output
-// is lost and the phrase gives it up. A stream that stopped asking for audio
-// during the phrase froze.
+// What every output shares: a source, a rate, a rest and a state, and how a
+// phrase takes and leaves it. A phrase is ready once the sound has moved
+// since it began to wait, else the output is lost; one that stopped asking
+// for audio during the phrase froze.
 class grundausgabe : public tonausgabe {
 public:
     zustand jetzt() const override { return stand_.jetzt(); }
