@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 namespace kompas {
@@ -66,25 +65,18 @@ private:
 // Writes all of `frames` frames (interleaved stereo from `block`) with
 // `schreiben` (snd_pcm_writei's shape): after a short write the rest, after
 // an underrun, once `erholen` (snd_pcm_recover's) has readied the device,
-// the rest again, so that no part of a block is ever dropped. Counts each
-// underrun in `aussetzer`. False when the device failed.
+// the rest again, so that no part of a block is ever dropped. False when
+// the device failed.
 template <class schreiber, class erholer>
-bool ganz_schreiben(const float* block, int64_t frames, schreiber schreiben, erholer erholen,
-                    int64_t& aussetzer) {
+bool ganz_schreiben(const float* block, int64_t frames, schreiber schreiben, erholer erholen) {
     int64_t geschrieben = 0;
     while (geschrieben < frames) {
         const int64_t n = schreiben(block + 2 * geschrieben, frames - geschrieben);
         if (n > 0) {
             geschrieben += n;
-            continue;
-        }
-        if (n == 0) {
+        } else if (n == 0) {
             return false;  // a blocking write that took nothing: the device is stuck
-        }
-        if (n == -EPIPE) {
-            ++aussetzer;
-        }
-        if (erholen(static_cast<int>(n)) < 0) {
+        } else if (erholen(static_cast<int>(n)) < 0) {
             return false;
         }
     }

@@ -119,7 +119,6 @@ private:
         const int64_t latenz = static_cast<int64_t>(rate_) * latenz_us / 1'000'000;
         alsa_takt takt(rate_, latenz);
         alsa_spielstand spielstand;
-        int64_t aussetzer = 0;  // the device's underruns, heard as gaps: not counted further
         for (;;) {
             {
                 std::lock_guard<std::mutex> halt(sperre_);
@@ -142,7 +141,7 @@ private:
                     return static_cast<int64_t>(
                         snd_pcm_writei(pcm, daten, static_cast<snd_pcm_uframes_t>(frames)));
                 },
-                [pcm](int fehler) { return snd_pcm_recover(pcm, fehler, 1); }, aussetzer);
+                [pcm](int fehler) { return snd_pcm_recover(pcm, fehler, 1); });
             const int64_t noch = vorrat(pcm);
             {
                 std::lock_guard<std::mutex> halt(sperre_);
