@@ -2,17 +2,15 @@
 #pragma once
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 namespace kompas {
 
 // When the ALSA output writes its next block. A sound card sets the pace
-// itself: a blocking write waits until the card has room, so the cushion of
-// audio in the card holds however far the card's clock drifts from the
-// system's. A device that keeps nothing queued (a file, say) takes audio as
-// fast as it comes; only such a device is paced by the steady clock, never
-// running more than the latency ahead of it.
+// itself: a blocking write waits until it has room, so its cushion holds
+// however far its clock drifts from the system's. Only a device that keeps
+// nothing queued (a file, say) is paced by the steady clock, never more than
+// the latency ahead of it.
 class alsa_takt {
 public:
     alsa_takt(int abtastrate, int64_t latenz_frames) : rate_(abtastrate), latenz_(latenz_frames) {}
@@ -67,25 +65,18 @@ private:
 // Writes all of `frames` frames (interleaved stereo from `block`) with
 // `schreiben` (snd_pcm_writei's shape): after a short write the rest, after
 // an underrun, once `erholen` (snd_pcm_recover's) has readied the device,
-// the rest again, so that no part of a block is ever dropped. Counts each
-// underrun in `aussetzer`. False when the device failed.
+// the rest again, so that no part of a block is ever dropped. False when
+// the device failed.
 template <class schreiber, class erholer>
-bool ganz_schreiben(const float* block, int64_t frames, schreiber schreiben, erholer erholen,
-                    int64_t& aussetzer) {
+bool ganz_schreiben(const float* block, int64_t frames, schreiber schreiben, erholer erholen) {
     int64_t geschrieben = 0;
     while (geschrieben < frames) {
         const int64_t n = schreiben(block + 2 * geschrieben, frames - geschrieben);
         if (n > 0) {
             geschrieben += n;
-            continue;
-        }
-        if (n == 0) {
+        } else if (n == 0) {
             return false;  // a blocking write that took nothing: the device is stuck
-        }
-        if (n == -EPIPE) {
-            ++aussetzer;
-        }
-        if (erholen(static_cast<int>(n)) < 0) {
+        } else if (erholen(static_cast<int>(n)) < 0) {
             return false;
         }
     }

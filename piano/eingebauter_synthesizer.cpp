@@ -27,14 +27,7 @@ constexpr std::chrono::milliseconds verbindungsfrist{1500};
 // that server on a desktop, would hang in its opening too.
 constexpr std::chrono::milliseconds alsa_mindestens{500};
 
-void stumm_schalten() {
-    for (int stufe = FLUID_PANIC; stufe < LAST_LOG_LEVEL; ++stufe) {
-        fluid_set_log_function(stufe, nullptr, nullptr);
-    }
-}
-
-}  // namespace
-
+// Debian's default General MIDI font, else the first known one installed.
 std::string soundfont_finden() {
     for (const char* pfad : soundfonts) {
         if (access(pfad, R_OK) == 0) {
@@ -44,8 +37,12 @@ std::string soundfont_finden() {
     return {};
 }
 
+}  // namespace
+
 eingebauter_synthesizer::eingebauter_synthesizer(ausgabewege wege) : wege_(std::move(wege)) {
-    stumm_schalten();
+    for (int stufe = FLUID_PANIC; stufe < LAST_LOG_LEVEL; ++stufe) {
+        fluid_set_log_function(stufe, nullptr, nullptr);
+    }
 }
 
 eingebauter_synthesizer::~eingebauter_synthesizer() {
@@ -189,10 +186,6 @@ eingebauter_synthesizer::ausgabe* eingebauter_synthesizer::aktiv() {
     return nullptr;
 }
 
-const eingebauter_synthesizer::ausgabe* eingebauter_synthesizer::aktiv() const {
-    return const_cast<eingebauter_synthesizer*>(this)->aktiv();
-}
-
 void eingebauter_synthesizer::umschalten(int nummer) {
     std::lock_guard<std::mutex> sperre(klang_);
     if (synth_) {
@@ -299,10 +292,6 @@ void eingebauter_synthesizer::ausfuehren(uint32_t kurznachricht) {
         default:
             break;
     }
-}
-
-int eingebauter_synthesizer::abtastrate() const {
-    return rate_;
 }
 
 }  // namespace kompas

@@ -16,31 +16,23 @@ struct _fluid_synth_t;
 
 namespace kompas {
 
-// The sound font used: Debian's default General MIDI font, else the first
-// of the known General MIDI fonts that is installed; empty when none is.
-std::string soundfont_finden();
-
 // Where the piano's sound goes: PipeWire through its own API where it plays,
 // else the desktop's sound server through the pulse protocol, else ALSA.
-// Each makes a new output that renders from the given source (the native
-// one nothing where no PipeWire answers).
 struct ausgabewege {
     using fabrik =
         std::function<std::unique_ptr<tonausgabe>(klangquelle, int, std::chrono::milliseconds)>;
     fabrik nativ = pipewire_ausgabe;
     fabrik server = pulse_ausgabe;
     fabrik alsa = alsa_ausgabe;
-    // How long an output plays silence before it rests.
     std::chrono::milliseconds ruhe = standard_ruhezeit;
 };
 
 // A General MIDI piano in the program itself: the default route (device -1),
 // so that every phrase sounds on a desktop without any MIDI setup.
 //
-// Every message is stamped when it is sent and sounds a constant delay
-// later, at its own sample of the rendered stream: the delay of the output
-// (its cushion), the same for every note, the first of a phrase included.
-// So the rhythm the listener hears is the rhythm the player plays.
+// Every message is stamped when it is sent and sounds the output's constant
+// delay later, at its own sample of the rendered stream, the first of a
+// phrase included: the rhythm the listener hears is the one played.
 class eingebauter_synthesizer {
 public:
     explicit eingebauter_synthesizer(ausgabewege wege = {});
@@ -56,18 +48,17 @@ public:
     void vorbereiten();
     // True when the piano can sound now, for a phrase that lasts until
     // ausgabe_freigeben(). A resting output is woken; one that has gone away
-    // (the sound server was restarted, or froze) is replaced by a new one:
-    // the sound server first, then ALSA. Waits for that at most a short while.
+    // (the sound server was restarted, or froze) is replaced: the sound
+    // server first, then ALSA. Waits for that at most a short while.
     bool ausgabe_starten();
-    // The phrase has ended: once the piano has been silent for a while, its
-    // output rests. False when the output went away during the phrase, so
+    // The phrase has ended. False when the output went away during it, so
     // that part of it did not sound.
     bool ausgabe_freigeben();
 
     // A MIDI short message sent at `wann_ns` (steady_ns()), handed over as
     // it is: a note-on with velocity 0 ends the note.
     void nachricht(uint32_t kurznachricht, int64_t wann_ns);
-    int abtastrate() const;
+    int abtastrate() const { return rate_; }
 
 private:
     struct ereignis {
@@ -79,20 +70,16 @@ private:
         int nummer = 0;  // which one renders: see aktiv_
     };
 
-    // A new output made by `oeffnen`, rendering the synthesizer while it is
-    // the active one.
+    // A new output, rendering the synthesizer while it is the active one.
     ausgabe neue_ausgabe(const ausgabewege::fabrik& oeffnen);
-    // A new output to the sound server, replacing the last.
     void server_neu();
     // Readies `a` for a phrase and makes it the active one.
     bool nehmen(ausgabe& a, std::chrono::milliseconds hoechstens);
     ausgabe* aktiv();
-    const ausgabe* aktiv() const;
     // Silences everything that sounds or waits to sound, and makes output
     // `nummer` (0: none) the one that renders.
     void umschalten(int nummer);
-    // Renders `frames` frames; messages go in at their own sample, the one
-    // stamped `beginn_ns` at the first.
+    // Messages go in at their own sample, one stamped `beginn_ns` at the first.
     void spielen(float* stereo, int frames, int64_t beginn_ns);
     void ausfuehren(uint32_t kurznachricht);
     void klavier_waehlen();

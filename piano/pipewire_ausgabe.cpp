@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 
 #include "midi/warten.h"
 #include "os/linux/echtzeit.h"
@@ -14,19 +13,16 @@ namespace kompas {
 
 namespace {
 
-using zustand = tonausgabe::zustand;
-
 // The graph's cycle the piano asks for: 256 frames at 48 kHz (5.3 ms), the
 // shortest a 2-core machine's graph kept without losing cycles of its mix.
-// The stream renders in the graph's own cycle, on its real-time thread:
-// a note sounds one cycle and the graph's delay to the device after its
-// message, nothing waits in a cushion of the program's.
+// The stream renders in that cycle, on the graph's real-time thread: a note
+// sounds one cycle and the graph's delay to the device after its message.
 constexpr const char* zyklus = "256/48000";
 // A stream that has never played gets this long at a press: PipeWire that
 // runs but has no sound device (its pulse layer missing, another server
 // taking the sound) leaves it unlinked, and the piano then tries the pulse
 // server in the rest of its time.
-constexpr int64_t erster_anlauf_ns = 500'000'000;
+constexpr std::chrono::milliseconds erster_anlauf{500};
 // While nothing waits for proof, the graph's thread tells the loop that it
 // plays this often: often enough for the silence limit, rarely enough to
 // cost nothing.
@@ -40,17 +36,13 @@ struct meldung {
     bool ruhen;
 };
 
-// A stream of PipeWire's own API on a thread loop of its own; the graph
-// calls it to render on the graph's real-time thread. The loop's lock
-// guards the state; the graph's thread reports to the loop by invoking it.
-class pipewire : public tonausgabe {
+// A stream of PipeWire's own API on a thread loop of its own, whose lock is
+// the output's; the graph calls it to render on the graph's real-time
+// thread, which reports to the loop by invoking it.
+class pipewire : public grundausgabe {
 public:
     pipewire(klangquelle quelle, int abtastrate, std::chrono::milliseconds ruhe)
-        : quelle_(std::move(quelle)), rate_(abtastrate), ruhe_(abtastrate, ruhe), stand_([this] {
-              if (schleife_) {
-                  pw_thread_loop_signal(schleife_, false);
-              }
-          }) {
+        : grundausgabe(std::move(quelle), abtastrate, ruhe) {
         pw_init(nullptr, nullptr);
         // PipeWire's own messages (a system without its client
         // configuration, say) would go to standard error; the piano then
@@ -94,24 +86,32 @@ public:
         pw_thread_loop_destroy(schleife_);
     }
 
-    zustand jetzt() const override { return stand_.jetzt(); }
     bool hat_gespielt() const override { return gespielt_; }
 
-    // Ready once the graph has called for audio since the press.
     bool belegen(std::chrono::milliseconds hoechstens) override {
-        if (!schleife_) {
-            return false;
+        return grundausgabe::belegen(gespielt_ ? hoechstens : std::min(hoechstens, erster_anlauf));
+    }
+
+private:
+    // Only an output whose loop runs leaves pipewire_ausgabe().
+    void sperren() override { pw_thread_loop_lock(schleife_); }
+    void entsperren() override { pw_thread_loop_unlock(schleife_); }
+    void signal_geben() override {
+        if (schleife_) {
+            pw_thread_loop_signal(schleife_, false);
         }
-        pw_thread_loop_lock(schleife_);
-        const int64_t beginn = steady_ns();
-        int64_t frist = std::chrono::duration_cast<std::chrono::nanoseconds>(hoechstens).count();
-        if (!gespielt_) {
-            frist = std::min(frist, erster_anlauf_ns);
+    }
+
+    void warten(std::chrono::milliseconds hoechstens,
+                const std::function<bool()>& fertig) override {
+        timespec ende{};
+        pw_thread_loop_get_time(schleife_, &ende, std::chrono::nanoseconds(hoechstens).count());
+        while (!fertig() && pw_thread_loop_timed_wait_full(schleife_, &ende) == 0) {
         }
-        {
-            std::lock_guard<std::mutex> sperre(ruhe_sperre_);
-            ruhe_.belegen();
-        }
+    }
+
+    // The proof is the graph's call for audio since the press.
+    void anlaufen(int64_t) override {
         if (stand_.jetzt() == zustand::ruht) {
             stand_.wecken();
             pw_stream_set_active(strom_, true);
@@ -122,39 +122,9 @@ public:
             verzoegerung_ns_ = vorlauf_ns_.exchange(0) + spielraum_ns;
         }
         beweis_gesucht_ = true;
-        timespec ende{};
-        pw_thread_loop_get_time(schleife_, &ende, frist);
-        while (stand_.jetzt() != zustand::weg && !stand_.bewegt_seit(beginn)) {
-            if (pw_thread_loop_timed_wait_full(schleife_, &ende) != 0) {
-                break;
-            }
-        }
-        beweis_gesucht_ = false;
-        const bool bereit = stand_.bewegt_seit(beginn);
-        if (!bereit) {
-            // Nothing took its audio in time: it cannot sound.
-            stand_.verloren();
-            std::lock_guard<std::mutex> sperre(ruhe_sperre_);
-            ruhe_.freigeben();
-        }
-        pw_thread_loop_unlock(schleife_);
-        return bereit;
     }
+    void angelaufen() override { beweis_gesucht_ = false; }
 
-    // A graph that stopped calling during the phrase froze.
-    void freigeben() override {
-        if (schleife_) {
-            pw_thread_loop_lock(schleife_);
-            {
-                std::lock_guard<std::mutex> sperre(ruhe_sperre_);
-                ruhe_.freigeben();
-            }
-            stand_.verstummt(steady_ns());
-            pw_thread_loop_unlock(schleife_);
-        }
-    }
-
-private:
     bool strom_anlegen() {
         static const pw_core_events kern_ereignisse = [] {
             pw_core_events e{};
@@ -242,7 +212,6 @@ private:
         bool ruhen = false;
         if (frames > 0) {
             quelle_(proben, static_cast<int>(frames), klingt - verzoegerung_ns_);
-            std::lock_guard<std::mutex> sperre(ruhe_sperre_);
             ruhen = ruhe_.nach_block(proben, static_cast<int>(frames));
         }
         d.chunk->offset = 0;
@@ -267,26 +236,14 @@ private:
         }
         self->gespielt_ = true;
         self->stand_.angefragt(m->wann_ns);
-        bool offen = true;
-        {
-            std::lock_guard<std::mutex> sperre(self->ruhe_sperre_);
-            offen = self->ruhe_.offen();
-        }
-        if (m->ruhen && !offen && self->stand_.jetzt() == zustand::spielt) {
-            // After a silence: inactive, so that the graph can let the
-            // device sleep and nothing of the program's wakes until the
-            // next phrase.
+        if (m->ruhen && !self->ruhe_.offen() && self->stand_.jetzt() == zustand::spielt) {
+            // Inactive, so that the graph can let the device sleep.
             self->stand_.ruhen();
             pw_stream_set_active(self->strom_, false);
         }
         return 0;
     }
 
-    klangquelle quelle_;
-    int rate_;
-    std::mutex ruhe_sperre_;  // the graph's thread and the loop's
-    ruhewaechter ruhe_;
-    ausgabestand stand_;  // under the loop's lock
     pw_thread_loop* schleife_ = nullptr;
     pw_context* kontext_ = nullptr;
     pw_core* kern_ = nullptr;
@@ -308,7 +265,7 @@ private:
 std::unique_ptr<tonausgabe> pipewire_ausgabe(klangquelle quelle, int abtastrate,
                                              std::chrono::milliseconds ruhe) {
     auto ausgabe = std::make_unique<pipewire>(std::move(quelle), abtastrate, ruhe);
-    if (ausgabe->jetzt() == zustand::weg) {
+    if (ausgabe->jetzt() == tonausgabe::zustand::weg) {
         return nullptr;
     }
     return ausgabe;

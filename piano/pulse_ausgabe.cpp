@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 #include "midi/warten.h"
@@ -14,16 +13,14 @@ namespace kompas {
 
 namespace {
 
-// The stream's cushion: how much audio waits at the server ahead of what
-// plays. Every note sounds this long after its message (the server's own
-// latency added): the constant delay of the piano. It starts where both
-// servers ran without a gap under two busy loops on a 2-core machine, and
-// grows each time the stream runs dry in a phrase, up to the largest, as
-// sound servers do with their own watermark: a desktop that gives the
+// The stream's cushion, ahead of what plays: every note sounds this long
+// after its message (plus the server's own latency). It starts where both
+// servers ran without a gap under two busy loops on a 2-core machine (15 ms
+// ran dry on PulseAudio when the machine held a core for 17 ms, 16 ms now
+// and then on PipeWire's pulse layer, which gives a stream half its cushion
+// to answer a request in), and grows each time the stream runs dry in a
+// phrase, as servers do with their watermark: a desktop that gives the
 // program's thread no real-time scheduling ends with the cushion it needs.
-// 15 ms ran dry on PulseAudio when the machine held a core for 17 ms, 16 ms
-// now and then on PipeWire's pulse layer, which gives a stream half its
-// cushion to answer a request in.
 constexpr pa_usec_t kleinster_puffer_us = 21'000;
 constexpr pa_usec_t groesster_puffer_us = 40'000;
 // PipeWire's pulse layer runs a stream in cycles of half its cushion less
@@ -37,15 +34,12 @@ constexpr int pipewire_zyklus = 256;
 constexpr int pipewire_rate = 48'000;
 // The server asks for audio in steps of this; 1 ms ran dry now and then on
 // Debian 13 where 2.5 ms did not. PipeWire's pulse layer takes steps of at
-// least 256 frames on Debian 12 and of 128 on Debian 13, where the stream's
-// cycle would then be 256: they are asked for in 256.
+// least 256 frames on Debian 12 and of 128 on Debian 13: asked for in 256.
 constexpr pa_usec_t anfragezeit_us = 2'500;
 constexpr pa_usec_t anfragezeit_pipewire_us = pa_usec_t{256} * 1'000'000 / pipewire_rate;
 // While a phrase waits, the read position is asked for this often: a
 // fraction of any server's cycle.
 constexpr pa_usec_t nachfrage_us = 250;
-
-using zustand = tonausgabe::zustand;
 
 // PipeWire's pulse layer (0.3.65) took a stream's smallest cycle only with
 // it set on the context as well as on the stream.
@@ -56,15 +50,11 @@ void zyklus_setzen(pa_proplist* eigenschaften) {
 // One context and one playback stream on a threaded main loop of their
 // own. Everything libpulse calls back happens on that loop's thread, which
 // never waits for the server, so stopping it is always quick. The loop's
-// lock guards the state; every change of it wakes a phrase that waits.
-class pulse : public tonausgabe {
+// lock is the output's.
+class pulse : public grundausgabe {
 public:
     pulse(klangquelle quelle, int abtastrate, std::chrono::milliseconds ruhe)
-        : quelle_(std::move(quelle)), rate_(abtastrate), ruhe_(abtastrate, ruhe), stand_([this] {
-              if (schleife_) {
-                  pa_threaded_mainloop_signal(schleife_, 0);
-              }
-          }) {
+        : grundausgabe(std::move(quelle), abtastrate, ruhe) {
         schleife_ = pa_threaded_mainloop_new();
         if (!schleife_) {
             stand_.verloren();
@@ -121,46 +111,64 @@ public:
         pa_threaded_mainloop_free(schleife_);
     }
 
-    zustand jetzt() const override { return stand_.jetzt(); }
-
-    // Ready once the server has taken audio since the phrase began waiting
-    // (see lesebeweis): warm or woken, its next request is the proof.
-    bool belegen(std::chrono::milliseconds hoechstens) override {
-        if (!schleife_) {
-            return false;
+private:
+    void sperren() override {
+        if (schleife_) {
+            pa_threaded_mainloop_lock(schleife_);
         }
-        pa_threaded_mainloop_lock(schleife_);
-        const pa_usec_t ende = pa_rtclock_now() + std::chrono::microseconds(hoechstens).count();
-        // From here on the output does not go to rest: not even on the
-        // block it plays while it wakes.
-        ruhe_.belegen();
-        const int64_t beginn = steady_ns();
+    }
+    void entsperren() override {
+        if (schleife_) {
+            pa_threaded_mainloop_unlock(schleife_);
+        }
+    }
+    void signal_geben() override {
+        if (schleife_) {
+            pa_threaded_mainloop_signal(schleife_, 0);
+        }
+    }
+
+    // The proof: the server's next request, or its read position moving.
+    void anlaufen(int64_t beginn_ns) override {
         if (stand_.jetzt() == zustand::ruht) {
             stand_.wecken();
             korken(false);
         }
-        tun(beweis_.beginnen(strom_ && pa_stream_get_state(strom_) == PA_STREAM_READY, beginn));
-        warten(ende, [this] {
-            return stand_.jetzt() == zustand::weg || stand_.bewegt_seit(beweis_.ab_ns());
-        });
-        beweis_.beenden();
-        const bool bereit = stand_.bewegt_seit(beweis_.ab_ns());
-        if (!bereit) {
-            // Nothing took its audio in time: it cannot sound.
-            stand_.verloren();
-            ruhe_.freigeben();
+        tun(beweis_.beginnen(strom_ && pa_stream_get_state(strom_) == PA_STREAM_READY, beginn_ns));
+    }
+    void angelaufen() override { beweis_.beenden(); }
+    int64_t beweis_ab(int64_t) const override { return beweis_.ab_ns(); }
+
+    // The loop's own timer ends the wait, so that a server that never
+    // answers cannot hold the caller.
+    void warten(std::chrono::milliseconds hoechstens,
+                const std::function<bool()>& fertig) override {
+        if (fertig() || !kontext_) {
+            return;
         }
-        pa_threaded_mainloop_unlock(schleife_);
-        return bereit;
+        geweckt_ = false;
+        pa_time_event* wecker = pa_context_rttime_new(
+            kontext_, pa_rtclock_now() + std::chrono::microseconds(hoechstens).count(),
+            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
+                auto* self = static_cast<pulse*>(daten);
+                self->geweckt_ = true;
+                self->signal_geben();
+            },
+            this);
+        while (wecker && !geweckt_ && !fertig()) {
+            pa_threaded_mainloop_wait(schleife_);
+        }
+        if (wecker) {
+            pa_threaded_mainloop_get_api(schleife_)->time_free(wecker);
+        }
     }
 
-    // Asks the server where it reads in the stream, as the proof wants: its
-    // read position moving shows that it takes audio, mostly before its next
-    // request would (on PipeWire's pulse layer that comes up to two cycles
-    // later). A server that answers without taking audio (PipeWire's pulse
-    // layer while its graph is stuck) reports the same position, again and
-    // again: from the second answer on it is asked again a moment later,
-    // not at once, so that neither its main thread nor ours spins.
+    // Asks the server for its read position as the proof wants: its moving
+    // shows that it takes audio, mostly before its next request would (on
+    // PipeWire's pulse layer up to two cycles later). A server that answers
+    // without taking audio (PipeWire's pulse layer while its graph is stuck)
+    // reports the same position again and again: from the second answer on
+    // it is asked a moment later, so that neither its thread nor ours spins.
     void tun(lesebeweis::schritt s) {
         switch (s) {
             case lesebeweis::schritt::jetzt_fragen:
@@ -216,23 +224,11 @@ public:
             this);
     }
 
-    // A stream that stopped asking for audio during the phrase froze.
-    void freigeben() override {
-        if (schleife_) {
-            pa_threaded_mainloop_lock(schleife_);
-            ruhe_.freigeben();
-            stand_.verstummt(steady_ns());
-            pa_threaded_mainloop_unlock(schleife_);
-        }
-    }
-
-private:
     static void kontext_geaendert(pa_context* kontext, void* daten) {
         auto* self = static_cast<pulse*>(daten);
         switch (pa_context_get_state(kontext)) {
             case PA_CONTEXT_READY:
-                // The loop's thread feeds the stream: it asks for real-time
-                // scheduling, on a thread of its own, while the stream is set up.
+                // The loop's thread feeds the stream.
                 self->echtzeit_ = std::make_unique<echtzeitanfrage>(faden_id());
                 // The stream's cushion depends on which server it is.
                 if (pa_operation* vorgang = pa_context_get_server_info(
@@ -432,46 +428,18 @@ private:
         }
     }
 
-    // Waits under the loop's lock until `fertig` holds or the loop's clock
-    // reaches `ende`. The loop's own timer ends the wait, so that a server
-    // that never answers cannot hold the caller.
-    template <class bedingung>
-    void warten(pa_usec_t ende, bedingung fertig) {
-        if (fertig() || !kontext_) {
-            return;
-        }
-        geweckt_ = false;
-        pa_time_event* wecker = pa_context_rttime_new(
-            kontext_, ende,
-            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* daten) {
-                auto* self = static_cast<pulse*>(daten);
-                self->geweckt_ = true;
-                pa_threaded_mainloop_signal(self->schleife_, 0);
-            },
-            this);
-        while (wecker && !geweckt_ && !fertig()) {
-            pa_threaded_mainloop_wait(schleife_);
-        }
-        if (wecker) {
-            pa_threaded_mainloop_get_api(schleife_)->time_free(wecker);
-        }
-    }
-
-    klangquelle quelle_;
-    int rate_;
-    ruhewaechter ruhe_;  // under the loop's lock
+    // All under the loop's lock.
     std::unique_ptr<echtzeitanfrage> echtzeit_;
     pa_threaded_mainloop* schleife_ = nullptr;
     pa_context* kontext_ = nullptr;
     pa_stream* strom_ = nullptr;
-    ausgabestand stand_;
-    pa_buffer_attr puffer_{};  // under the loop's lock
-    bool geweckt_ = false;     // under the loop's lock
-    bool gefuellt_ = false;    // the stream's first request answered; under the loop's lock
-    lesebeweis beweis_;        // under the loop's lock
+    pa_buffer_attr puffer_{};
+    bool geweckt_ = false;
+    bool gefuellt_ = false;  // the stream's first request answered
+    lesebeweis beweis_;
     pa_time_event* nachfrage_ = nullptr;  // asks for the read position again
-    zeitleiste leiste_{rate_};            // loop's lock
-    bool abgleich_ = false;   // waits for the server's count after a dry spell; loop's lock
+    zeitleiste leiste_{rate_};
+    bool abgleich_ = false;  // dry: waits for the server's read position
 };
 
 }  // namespace

@@ -113,17 +113,25 @@ ruhewaechter::ruhewaechter(int abtastrate, std::chrono::milliseconds ruhe)
     : grenze_(static_cast<int64_t>(abtastrate) * ruhe.count() / 1000) {}
 
 void ruhewaechter::belegen() {
+    std::lock_guard<std::mutex> halt(sperre_);
     ++offen_;
     stille_ = 0;
 }
 
 void ruhewaechter::freigeben() {
+    std::lock_guard<std::mutex> halt(sperre_);
     if (offen_ > 0) {
         --offen_;
     }
 }
 
+bool ruhewaechter::offen() const {
+    std::lock_guard<std::mutex> halt(sperre_);
+    return offen_ > 0;
+}
+
 bool ruhewaechter::nach_block(const float* stereo, int frames) {
+    std::lock_guard<std::mutex> halt(sperre_);
     for (int i = 0; i < 2 * frames; ++i) {
         if (std::fabs(stereo[i]) >= hoerschwelle) {
             stille_ = 0;
@@ -132,6 +140,38 @@ bool ruhewaechter::nach_block(const float* stereo, int frames) {
     }
     stille_ += frames;
     return offen_ == 0 && stille_ >= grenze_;
+}
+
+grundausgabe::grundausgabe(klangquelle quelle, int abtastrate, std::chrono::milliseconds ruhe)
+    : quelle_(std::move(quelle)),
+      rate_(abtastrate),
+      ruhe_(abtastrate, ruhe),
+      stand_([this] { signal_geben(); }) {}
+
+bool grundausgabe::belegen(std::chrono::milliseconds hoechstens) {
+    sperren();
+    // From here on the output does not rest: not even on the block it
+    // plays while it wakes.
+    ruhe_.belegen();
+    const int64_t beginn = steady_ns();
+    anlaufen(beginn);
+    const auto bewegt = [this, beginn] { return stand_.bewegt_seit(beweis_ab(beginn)); };
+    warten(hoechstens, [&] { return stand_.jetzt() == zustand::weg || bewegt(); });
+    angelaufen();
+    const bool bereit = bewegt();
+    if (!bereit) {
+        stand_.verloren();
+        ruhe_.freigeben();
+    }
+    entsperren();
+    return bereit;
+}
+
+void grundausgabe::freigeben() {
+    sperren();
+    ruhe_.freigeben();
+    stand_.verstummt(steady_ns());
+    entsperren();
 }
 
 }  // namespace kompas

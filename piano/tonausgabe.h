@@ -7,15 +7,15 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 
 namespace kompas {
 
-// Fills `frames` frames of interleaved stereo samples (32-bit float). Called
-// on the output's own thread, block after block, for as long as it plays.
-// `beginn_ns` (steady_ns()) is the moment whose message belongs at the
-// block's first frame: the moment it will sound, less the output's constant
-// delay. Messages go in at their own sample, so every note sounds that
-// delay after it was sent.
+// Fills `frames` frames of interleaved stereo samples (32-bit float), block
+// after block, on the output's own thread. `beginn_ns` (steady_ns()) is the
+// moment whose message belongs at the block's first frame: the moment it
+// will sound, less the output's constant delay. Messages go in at their own
+// sample, so every note sounds that delay after it was sent.
 using klangquelle = std::function<void(float* stereo, int frames, int64_t beginn_ns)>;
 
 // A stream of the program's own to the system's sound output, fed from a
@@ -32,13 +32,12 @@ public:
 
     virtual ~tonausgabe() = default;
 
-    // `spielt` while the output takes audio; `ruht` while it rests; `weg`
-    // once it cannot sound any more: the server went away, refused the
-    // stream, or stopped taking audio (frozen).
+    // `weg` once it cannot sound any more: its server went away, refused
+    // the stream, or froze.
     virtual zustand jetzt() const = 0;
     // Readies the output for a phrase within `hoechstens`: waits while it
     // connects, wakes it from its rest, and makes sure that its server still
-    // answers. True when it plays then; it does not rest until freigeben().
+    // takes audio. True when it plays then; it does not rest until freigeben().
     virtual bool belegen(std::chrono::milliseconds hoechstens) = 0;
     // The phrase is over; once its sound has faded, the rest time runs.
     virtual void freigeben() = 0;
@@ -56,8 +55,8 @@ constexpr std::chrono::milliseconds stillstand_grenze{400};
 constexpr std::chrono::milliseconds standard_ruhezeit{20'000};
 
 // The state of one output and the only ways it changes. Every transition
-// happens under the output's own lock (its caller holds it) and wakes
-// whoever waits on that lock; the state itself can be read from any thread.
+// happens under the output's own lock and wakes whoever waits on it; the
+// state itself can be read from any thread.
 //
 //   verbindet --angefragt--> spielt --ruhen--> ruht --wecken--> verbindet
 //   spielt --verstummt--> weg (no request for stillstand_grenze: it froze)
@@ -74,9 +73,9 @@ public:
 
     tonausgabe::zustand jetzt() const { return stand_; }
     // Whether the sound moves for a phrase whose proof counts from
-    // `beginn_ns` (steady_ns()): `spielt`, and the server has asked for
-    // audio since, so it took some. A request from before proves nothing:
-    // the server may have stopped right after it.
+    // `beginn_ns`: `spielt`, and the server has asked for audio since. A
+    // request from before proves nothing: the server may have stopped
+    // right after it.
     bool bewegt_seit(int64_t beginn_ns) const;
 
     void angefragt(int64_t jetzt_ns);  // the server took audio and asks for more
@@ -95,9 +94,9 @@ private:
 };
 
 // The proof that a server takes audio, from its answers to questions for
-// its read position while a phrase waits (the server's requests for audio
-// prove it too: see ausgabestand). It decides, answer by answer, what to
-// ask next; the output does the asking.
+// its read position while a phrase waits (its requests for audio prove it
+// too: see ausgabestand). It decides, answer by answer, what to ask next;
+// the output does the asking.
 //
 // Only what comes after the second answer of a phrase counts: up to the
 // first, the server may still pass on audio it took before the press
@@ -147,24 +146,59 @@ private:
 };
 
 // Decides when an output rests: after `ruhezeit` of audio that stayed below
-// hearing, with no phrase open. Fed block by block by the output's thread;
-// it and belegen()/freigeben() run under the output's lock.
+// hearing, with no phrase open. Fed block by block by the output's thread
+// while phrases open and close on another, under a lock of its own.
 class ruhewaechter {
 public:
     ruhewaechter(int abtastrate, std::chrono::milliseconds ruhe);
 
     void belegen();
     void freigeben();
-    bool offen() const { return offen_ > 0; }       // a phrase is open
-    int64_t still_seit() const { return stille_; }  // frames of silence in a row
+    bool offen() const;  // a phrase is open
     // After each block of interleaved stereo samples: true when the output
     // should rest now.
     bool nach_block(const float* stereo, int frames);
 
 private:
+    mutable std::mutex sperre_;
     int64_t grenze_;
     int64_t stille_ = 0;  // frames of silence in a row
     int offen_ = 0;       // phrases open
+};
+
+// What every output shares: a source, a rate, a rest and a state, and how a
+// phrase takes and leaves it. A phrase is ready once the sound has moved
+// since it began to wait, else the output is lost; one that stopped asking
+// for audio during the phrase froze.
+class grundausgabe : public tonausgabe {
+public:
+    zustand jetzt() const override { return stand_.jetzt(); }
+    bool belegen(std::chrono::milliseconds hoechstens) override;
+    void freigeben() override;
+
+protected:
+    grundausgabe(klangquelle quelle, int abtastrate, std::chrono::milliseconds ruhe);
+
+    // The output's lock, and waking whoever waits under it.
+    virtual void sperren() = 0;
+    virtual void entsperren() = 0;
+    virtual void signal_geben() = 0;
+    // Under the lock, letting it go meanwhile: until `fertig` holds or
+    // `hoechstens` has passed.
+    virtual void warten(std::chrono::milliseconds hoechstens,
+                        const std::function<bool()>& fertig) = 0;
+    // Under the lock, as a phrase begins to wait at `beginn_ns`: wakes a
+    // resting output and starts to look for proof that its sound moves.
+    virtual void anlaufen(int64_t beginn_ns) = 0;
+    // The phrase waits no more.
+    virtual void angelaufen() {}
+    // From when on the server's news proves that the sound moves.
+    virtual int64_t beweis_ab(int64_t beginn_ns) const { return beginn_ns; }
+
+    klangquelle quelle_;
+    const int rate_;
+    ruhewaechter ruhe_;
+    ausgabestand stand_;
 };
 
 // The desktop's sound server: PulseAudio, or PipeWire's pulse layer.

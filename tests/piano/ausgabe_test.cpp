@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,8 +26,8 @@
 #include "piano/tonausgabe.h"
 
 // What the piano's outputs decide for themselves: when to rest, their
-// state across threads, the pace of ALSA writes, the bound of the
-// real-time request.
+// state across threads, how a phrase takes them, the pace of ALSA writes,
+// the bound of the real-time request.
 
 namespace {
 
@@ -78,6 +80,65 @@ TEST(ausgabestand, plays_only_once_the_server_took_audio_and_gone_stays_gone) {
     stand.neu_oeffnen();
     EXPECT_EQ(stand.jetzt(), zustand::verbindet);
     EXPECT_EQ(geweckt, 7) << "every change and every request wakes a waiting phrase";
+}
+
+// An output whose server the test plays: it asks for audio when the test
+// says so, from any thread.
+class testserver : public kompas::grundausgabe {
+public:
+    testserver() : grundausgabe(nullptr, 1000, std::chrono::milliseconds(100)) {}
+
+    void anfragen(int64_t wann_ns) {
+        std::lock_guard<std::mutex> halt(sperre_);
+        stand_.angefragt(wann_ns);
+    }
+    // Whether it would rest after 100 ms of silence.
+    bool ruht_nach_stille() {
+        const std::vector<float> still(200, 0.0f);
+        return ruhe_.nach_block(still.data(), 100);
+    }
+
+    std::atomic<bool> angelaufen{false};  // a phrase waits
+
+private:
+    void sperren() override { sperre_.lock(); }
+    void entsperren() override { sperre_.unlock(); }
+    void signal_geben() override { signal_.notify_all(); }
+    void warten(std::chrono::milliseconds hoechstens,
+                const std::function<bool()>& fertig) override {
+        signal_.wait_for(sperre_, hoechstens, fertig);
+    }
+    void anlaufen(int64_t) override { angelaufen = true; }
+
+    std::mutex sperre_;
+    std::condition_variable_any signal_;
+};
+
+TEST(grundausgabe, a_phrase_takes_the_output_only_once_its_sound_moves_since_the_press) {
+    testserver alt;
+    alt.anfragen(kompas::steady_ns());  // it played before the press
+    EXPECT_FALSE(alt.belegen(std::chrono::milliseconds(30))) << "an old request proves nothing";
+    EXPECT_EQ(alt.jetzt(), zustand::weg);
+    EXPECT_TRUE(alt.ruht_nach_stille()) << "a phrase that failed holds no rest off";
+
+    testserver server;
+    std::thread spaeter([&] {
+        while (!server.angelaufen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        server.anfragen(kompas::steady_ns());
+    });
+    const auto vorher = std::chrono::steady_clock::now();
+    EXPECT_TRUE(server.belegen(std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - vorher, std::chrono::seconds(1))
+        << "the request wakes the waiting phrase";
+    spaeter.join();
+    EXPECT_FALSE(server.ruht_nach_stille()) << "not while the phrase is open";
+    // The phrase ends more than 400 ms after the server's last request.
+    server.anfragen(kompas::steady_ns() - 401'000'000);
+    server.freigeben();
+    EXPECT_EQ(server.jetzt(), zustand::weg) << "it froze";
+    EXPECT_TRUE(server.ruht_nach_stille());
 }
 
 // The proof that a pulse server takes audio, answer by answer.
@@ -156,7 +217,6 @@ TEST(alsa_schreiben, writes_the_rest_of_a_block_after_a_short_write_and_an_under
     std::vector<int64_t> antworten = {30, -EPIPE, 50, 1000};
     size_t n = 0;
     int erholt = 0;
-    int64_t aussetzer = 0;
     const bool ganz = kompas::ganz_schreiben(
         block.data(), 100,
         [&](const float* daten, int64_t frames) {
@@ -166,14 +226,13 @@ TEST(alsa_schreiben, writes_the_rest_of_a_block_after_a_short_write_and_an_under
             }
             return genommen;
         },
-        [&](int fehler) { return fehler == -EPIPE ? (++erholt, 0) : fehler; }, aussetzer);
+        [&](int fehler) { return fehler == -EPIPE ? (++erholt, 0) : fehler; });
     EXPECT_TRUE(ganz);
     EXPECT_EQ(karte, block) << "no frame dropped, none twice";
-    EXPECT_EQ(aussetzer, 1);
     EXPECT_EQ(erholt, 1);
     EXPECT_FALSE(kompas::ganz_schreiben(
         block.data(), 100, [](const float*, int64_t) { return int64_t{-EIO}; },
-        [](int fehler) { return fehler; }, aussetzer))
+        [](int fehler) { return fehler; }))
         << "a device that cannot recover has failed";
 }
 
