@@ -191,16 +191,18 @@ private:
             frames = std::min(frames, static_cast<uint32_t>(b->requested));
         }
         const int64_t jetzt = steady_ns();
-        // When the cycle's first frame leaves the device: the graph's delay
-        // to it, and what the resampler holds, after the cycle's start.
-        int64_t gemessen = jetzt;
+        // When the cycle's first frame leaves the device, on the graph's own
+        // clock: the cycle's start, the graph's delay to the device and what
+        // the resampler holds. Exact cycle by cycle, after a cycle the
+        // stream missed too, so no line smooths it; until the graph tells
+        // its time, the thread's.
+        int64_t klingt = jetzt;
         pw_time zeit{};
         if (pw_stream_get_time_n(strom_, &zeit, sizeof zeit) == 0 && zeit.rate.denom > 0 &&
             zeit.now > 0) {
-            gemessen = zeit.now + zeit.delay * 1'000'000'000 * zeit.rate.num / zeit.rate.denom +
-                       static_cast<int64_t>(zeit.buffered) * 1'000'000'000 / rate_;
+            klingt = zeit.now + zeit.delay * 1'000'000'000 * zeit.rate.num / zeit.rate.denom +
+                     static_cast<int64_t>(zeit.buffered) * 1'000'000'000 / rate_;
         }
-        const int64_t klingt = leiste_.block(gemessen, static_cast<int>(frames));
         // A message sent just after this cycle began goes out in the next.
         const int64_t vorlauf = klingt - jetzt + int64_t{frames} * 1'000'000'000 / rate_;
         int64_t bisher = vorlauf_ns_;
@@ -256,7 +258,6 @@ private:
     std::atomic<int64_t> vorlauf_ns_{0};       // the longest a message waited to go out
     std::atomic<int64_t> verzoegerung_ns_{0};  // the constant delay of this phrase
     int64_t gemeldet_ns_ = 0;                  // graph's thread
-    zeitleiste leiste_{rate_};                 // graph's thread
     bool faden_ = false;                       // its id told; graph's thread
 };
 
