@@ -242,8 +242,9 @@ void eingebauter_synthesizer::nachricht(uint32_t kurznachricht, int64_t wann_ns)
 void eingebauter_synthesizer::spielen(float* stereo, int frames, int64_t beginn_ns) {
     // FluidSynth starts a note at the next of its 64-frame blocks: a
     // message goes in at the block boundary nearest its sample, so that it
-    // sounds within half a block (0.7 ms) of its place; a message already
-    // late, at once.
+    // sounds within half a block (0.7 ms) of its place, even where that
+    // boundary ends this render and the sample lies in the next; a message
+    // already late, at once.
     constexpr int64_t block = 64;
     const int64_t basis = gerendert_;
     int64_t fertig = 0;
@@ -252,7 +253,7 @@ void eingebauter_synthesizer::spielen(float* stereo, int frames, int64_t beginn_
         const int64_t frueheste = (basis + fertig + block - 1) / block * block;
         const int64_t grenze =
             std::max(frueheste, (basis + std::max(stelle, fertig) + block / 2) / block * block);
-        if (stelle >= frames || grenze - basis > frames) {
+        if (grenze - basis > frames) {
             break;
         }
         schreiben(stereo + 2 * fertig, static_cast<int>(grenze - basis - fertig));

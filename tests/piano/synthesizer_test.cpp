@@ -104,7 +104,8 @@ TEST_F(synthesizer_test, every_note_sounds_at_its_own_sample_whatever_the_blocks
     // Messages stamped between block boundaries, sent while earlier audio
     // was already rendered, in blocks that are no multiple of the
     // synthesizer's own: each note begins within a millisecond of its
-    // stamp. The second note is heard apart from the first by rendering
+    // stamp, the first (a sample into a render whose nearest boundary of
+    // the synthesizer's ends the render before) within half a block. The second note is heard apart from the first by rendering
     // the first alone as well.
     const auto quinte = [](bool zweite) {
         struct : synthesizer_test {
@@ -112,7 +113,7 @@ TEST_F(synthesizer_test, every_note_sounds_at_its_own_sample_whatever_the_blocks
         } frisch;
         frisch.SetUp();
         frisch.rendern(0.2, 300);
-        frisch.synth.nachricht(kompas::note_start(60), frisch.um(0.2517));
+        frisch.synth.nachricht(kompas::note_start(60), frisch.um(0.25173));
         if (zweite) {
             frisch.synth.nachricht(kompas::note_start(67), frisch.um(1.2517));
         }
@@ -122,7 +123,7 @@ TEST_F(synthesizer_test, every_note_sounds_at_its_own_sample_whatever_the_blocks
     const klanganalyse::signal allein = quinte(false);
     klang = quinte(true);
     EXPECT_LT(klanganalyse::pegel(klang, 0, 0.2), 1e-5) << "sound before any note";
-    EXPECT_NEAR(erster_klang(0.2), 0.2517, 0.001);
+    EXPECT_NEAR(erster_klang(0.2), 0.25173, 0.00075);
     for (size_t i = 0; i < klang.proben.size(); ++i) {
         klang.proben[i] -= allein.proben[i];
     }
