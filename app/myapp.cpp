@@ -7,6 +7,8 @@
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
+
+#include "ui/auswahlmarken.h"
 #endif
 
 #include <cstdlib>
@@ -98,6 +100,9 @@ bool MyApp::OnInit() {
     // on a Hebrew or Arabic desktop, so that the rows of a list and GTK's own
     // boxes are mirrored like the dialogs the toolkit lays out.
     gtk_widget_set_default_direction(gtk_get_locale_direction());
+    // The marks of checked buttons as the theme has them drawn ahead: no
+    // SVG renderer in memory for them.
+    auswahlmarken_vorgezeichnet();
 #endif
     auto* fenster = new kompas_hauptfenster(nullptr, ID_HAUPTFENSTER, uebersetzt(L"Klangkompass"),
                                             wxPoint(50, 50), wxSize(450, 340), fensterstil);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program as a user starts it: time from starting the process to
 // its main window on the screen, and its resident memory once the built-in
-// piano has played a phrase. Needs an X display; runs a private sound server.
+// piano has played a phrase, and ten, on PulseAudio and on PipeWire. Needs
+// an X display; runs a private sound server.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/servername.h"
 #include "tests/e2e/bedienung.h"
 
 namespace {
@@ -75,23 +78,39 @@ int main() {
     std::printf("start -> main window shown: median %.0f ms, range %.0f to %.0f ms (%zu starts)\n",
                 starts[starts.size() / 2], starts.front(), starts.back(), starts.size());
 
-    // One interval through the menus, then the program's resident memory.
-    long vorher = -1, nachher = -1;
-    {
-        bedienung b("bench-programm", false);  // as on a desktop
-        if (b.bereit() && b.erscheint("Klangkompass")) {
-            vorher = rss_kib(b.pid());
-            if (b.prime_spielen()) {
-                b.pause(3.5);
-                nachher = rss_kib(b.pid());
-            }
-        }
-    }
-    std::printf("resident memory: %.1f MB at start, %.1f MB with the synthesizer loaded\n",
-                vorher / 1024.0, nachher / 1024.0);
     std::printf("| start to main window shown | %.0f ms (median) | 100 ms or less |\n",
                 starts[starts.size() / 2]);
-    std::printf("| resident memory with the synthesizer loaded | %.1f MB | 60 MB or less |\n",
-                nachher / 1024.0);
+
+    // On each sound server: one interval through the menus, then the
+    // program's resident memory; nine more from "Nächstes Intervall!", which
+    // keeps the focus.
+    for (const char* server : {"pulseaudio", "pipewire"}) {
+        setenv("TONSERVER", server, 1);
+        const char* anzeige = server_aus_namen(server).anzeige;
+        long vorher = -1, nachher = -1, zehn = -1;
+        {
+            bedienung b(std::string("bench-programm-") + server, false);  // as on a desktop
+            if (b.bereit() && b.erscheint("Klangkompass")) {
+                vorher = rss_kib(b.pid());
+                if (b.prime_spielen()) {
+                    b.pause(3.5);
+                    nachher = rss_kib(b.pid());
+                    for (int i = 1; i < 10; ++i) {
+                        b.tasten({"space"});
+                        b.pause(3.5);
+                    }
+                    zehn = rss_kib(b.pid());
+                }
+            }
+        }
+        std::printf(
+            "%s: resident memory %.1f MB at start, %.1f MB with the synthesizer loaded after a "
+            "phrase, %.1f MB after ten\n",
+            anzeige, vorher / 1024.0, nachher / 1024.0, zehn / 1024.0);
+        std::printf(
+            "| resident memory with the synthesizer loaded (%s) | %.1f MB, %.1f MB after ten "
+            "phrases | 60 MB or less |\n",
+            anzeige, nachher / 1024.0, zehn / 1024.0);
+    }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "piano/soundfont_auszug.h"
+
 namespace kompas {
 
 namespace {
@@ -83,6 +85,11 @@ bool eingebauter_synthesizer::laden() {
     fluid_synth_t* synth = new_fluid_synth(einstellungen_);
     if (!synth) {
         return false;
+    }
+    // Only the piano of the sound font: a General MIDI font's other presets
+    // would take more memory in their tables than the piano in its samples.
+    if (fluid_sfloader_t* lader = klavierlader_neu(einstellungen_)) {
+        fluid_synth_add_sfloader(synth, lader);
     }
     const int sfont = fluid_synth_sfload(synth, pfad.c_str(), 1);
     if (sfont == FLUID_FAILED) {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtk/gtk.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/modalhook.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include "midi/midigeraet.h"
 #include "tests/gui/wx_test.h"
 #include "tests/plattform/aufnahme_plattform.h"
+#include "ui/auswahlmarken.h"
 
 // Last: Xlib's macros (None, Status) would clash with GoogleTest's names.
 #include <X11/Xutil.h>
@@ -89,6 +94,76 @@ TEST(start, the_main_window_is_named_after_its_desktop_entry) {
     XFree(klasse.res_name);
     XFree(klasse.res_class);
     XCloseDisplay(anzeige);
+}
+
+std::string geladene_bibliotheken() {
+    std::ifstream karte("/proc/self/maps");
+    return std::string((std::istreambuf_iterator<char>(karte)), {});
+}
+
+// The pixels of a control as GTK draws it now, its style brought up to date.
+std::vector<unsigned char> pixel(wxWindow& steuerelement) {
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->Yield(true);
+    }
+    GtkWidget* widget = steuerelement.GetHandle();
+    const int breite = gtk_widget_get_allocated_width(widget);
+    const int hoehe = gtk_widget_get_allocated_height(widget);
+    cairo_surface_t* bild = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, breite, hoehe);
+    cairo_t* cr = cairo_create(bild);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(bild);
+    const unsigned char* daten = cairo_image_surface_get_data(bild);
+    std::vector<unsigned char> ergebnis(
+        daten, daten + static_cast<size_t>(cairo_image_surface_get_stride(bild)) * hoehe);
+    cairo_surface_destroy(bild);
+    return ergebnis;
+}
+
+// A new window with a check button unchecked, checked and undetermined, and
+// a checked radio button: their pixels, drawn as GTK draws them now.
+std::vector<std::vector<unsigned char>> marken_zeichnen() {
+    auto* rahmen = new wxFrame(nullptr, wxID_ANY, wxS("Marken"));
+    auto* leer = new wxCheckBox(rahmen, wxID_ANY, wxS("Haken"));
+    auto* haken = new wxCheckBox(rahmen, wxID_ANY, wxS("Haken"));
+    auto* unbestimmt = new wxCheckBox(rahmen, wxID_ANY, wxS("Haken"), wxDefaultPosition,
+                                      wxDefaultSize, wxCHK_3STATE);
+    auto* knopf = new wxRadioButton(rahmen, wxID_ANY, wxS("Haken"));
+    haken->SetValue(true);
+    unbestimmt->Set3StateValue(wxCHK_UNDETERMINED);
+    knopf->SetValue(true);
+    auto* spalte = new wxBoxSizer(wxVERTICAL);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{leer, haken, unbestimmt, knopf}) {
+        spalte->Add(w);
+    }
+    rahmen->SetSizerAndFit(spalte);
+    rahmen->Show();
+    std::vector<std::vector<unsigned char>> bilder;
+    for (wxWindow* w : std::initializer_list<wxWindow*>{leer, haken, unbestimmt, knopf}) {
+        bilder.push_back(pixel(*w));
+    }
+    rahmen->Destroy();
+    return bilder;
+}
+
+// Checked check and radio buttons look exactly as the theme draws them from
+// its vector files, but the program draws their marks from the theme's PNGs
+// and loads no SVG renderer for them.
+TEST(start, marks_of_checked_buttons_look_as_the_theme_draws_them_without_an_svg_renderer) {
+    ASSERT_EQ(geladene_bibliotheken().find("librsvg"), std::string::npos);
+    const auto vorgezeichnet = marken_zeichnen();
+    EXPECT_EQ(geladene_bibliotheken().find("librsvg"), std::string::npos);
+    for (size_t i = 1; i < vorgezeichnet.size(); ++i) {
+        EXPECT_NE(vorgezeichnet[i], vorgezeichnet[0]) << "a mark is drawn: button " << i;
+    }
+
+    auswahlmarken_vorgezeichnet(false);
+    const auto vom_thema = marken_zeichnen();
+    auswahlmarken_vorgezeichnet(true);
+    ASSERT_NE(geladene_bibliotheken().find("librsvg"), std::string::npos)
+        << "the theme drew its marks from its vector files";
+    EXPECT_EQ(vorgezeichnet, vom_thema);
 }
 
 }  // namespace

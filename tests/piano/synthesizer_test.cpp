@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "midi/midi_nachricht.h"
 #include "piano/eingebauter_synthesizer.h"
+#include "piano/soundfont_auszug.h"
 #include "tests/audio/klanganalyse.h"
 
 namespace {
@@ -197,6 +200,123 @@ TEST_F(synthesizer_test, other_messages_are_understood_as_a_midi_device_would) {
     rendern(1.5);
     EXPECT_GT(klanganalyse::pegel(klang, 0.1, 0.3), 0.01);
     EXPECT_LT(klanganalyse::pegel(klang, 1.8, 0.2), klanganalyse::pegel(klang, 0.1, 0.3) / 100);
+}
+
+// FluidSynth as the built-in piano sets it up, with the sound font read
+// whole or through the piano's own loader.
+struct fluidsynth_mit_font {
+    explicit fluidsynth_mit_font(bool nur_klavier) {
+        fluid_settings_setint(einstellungen, "synth.dynamic-sample-loading", 1);
+        fluid_settings_setnum(einstellungen, "synth.gain", 0.8);
+        fluid_settings_setint(einstellungen, "synth.polyphony", 64);
+        synth = new_fluid_synth(einstellungen);
+        if (nur_klavier) {
+            fluid_synth_add_sfloader(synth, kompas::klavierlader_neu(einstellungen));
+        }
+        const int id = fluid_synth_sfload(synth, kompas::soundfont_finden().c_str(), 1);
+        font = id == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(synth, id);
+    }
+    ~fluidsynth_mit_font() {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(einstellungen);
+    }
+    std::vector<std::string> presets() const {
+        std::vector<std::string> namen;
+        fluid_sfont_iteration_start(font);
+        while (fluid_preset_t* p = fluid_sfont_iteration_next(font)) {
+            namen.push_back(std::to_string(fluid_preset_get_banknum(p)) + ":" +
+                            std::to_string(fluid_preset_get_num(p)) + " " +
+                            fluid_preset_get_name(p));
+        }
+        return namen;
+    }
+    // The lowest and highest keys, soft and hard, a chord, a held pedal and
+    // the reverb's tail: every zone of the piano that a phrase can reach.
+    std::vector<float> spielen() {
+        std::vector<float> stereo;
+        const auto rendern = [&](double sekunden) {
+            const size_t frames = static_cast<size_t>(sekunden * 44100);
+            const size_t alt = stereo.size();
+            stereo.resize(alt + 2 * frames);
+            fluid_synth_write_float(synth, static_cast<int>(frames), &stereo[alt], 0, 2,
+                                    &stereo[alt], 1, 2);
+        };
+        for (const auto& [taste, anschlag] : {std::pair{21, 127}, {108, 30}, {60, 64}, {45, 1}}) {
+            fluid_synth_noteon(synth, 0, taste, anschlag);
+            rendern(0.4);
+            fluid_synth_noteoff(synth, 0, taste);
+        }
+        fluid_synth_cc(synth, 0, 64, 127);
+        for (int taste : {48, 52, 55, 60, 64, 67, 72, 76, 79, 84, 88, 91, 96}) {
+            fluid_synth_noteon(synth, taste % 2, taste, 20 + taste);
+        }
+        rendern(1.0);
+        fluid_synth_cc(synth, 0, 64, 0);
+        fluid_synth_all_notes_off(synth, -1);
+        rendern(2.0);
+        return stereo;
+    }
+
+    fluid_settings_t* einstellungen = new_fluid_settings();
+    fluid_synth_t* synth = nullptr;
+    fluid_sfont_t* font = nullptr;
+};
+
+TEST(klavierlader, reads_the_piano_alone_and_it_sounds_sample_for_sample_as_from_the_whole_font) {
+    fluidsynth_mit_font ganz(false), klavier(true);
+    ASSERT_TRUE(ganz.font) << "no General MIDI sound font installed";
+    ASSERT_TRUE(klavier.font);
+    const auto alle = ganz.presets();
+    ASSERT_GT(alle.size(), 128u) << "a whole General MIDI font";
+    const auto nur = klavier.presets();
+    ASSERT_EQ(nur.size(), 1u);
+    EXPECT_EQ(nur[0], alle[0]) << "bank 0, program 0: the piano";
+
+    const std::vector<float> erwartet = ganz.spielen();
+    const std::vector<float> gespielt = klavier.spielen();
+    ASSERT_EQ(gespielt.size(), erwartet.size());
+    size_t abweichend = 0;
+    for (size_t i = 0; i < erwartet.size(); ++i) {
+        abweichend += gespielt[i] != erwartet[i];
+    }
+    EXPECT_EQ(abweichend, 0u) << "samples that differ";
+    float lautest = 0;
+    for (float x : gespielt) {
+        lautest = std::max(lautest, std::abs(x));
+    }
+    EXPECT_GT(lautest, 0.1f) << "it sounds at all";
+}
+
+TEST(klavierlader, leaves_alone_what_it_cannot_take_apart) {
+    const std::string pfad = kompas::soundfont_finden();
+    ASSERT_FALSE(pfad.empty());
+    const auto klavier = kompas::auszug_lesen(pfad, 0, 0);
+    ASSERT_TRUE(klavier);
+    std::ifstream font(pfad, std::ios::binary | std::ios::ate);
+    const int64_t ganze_preset_daten =
+        static_cast<int64_t>(font.tellg()) - klavier->preset_daten_ab;
+    EXPECT_LT(static_cast<int64_t>(klavier->preset_daten.size()) * 10, ganze_preset_daten)
+        << "the piano's tables alone";
+    EXPECT_FALSE(kompas::auszug_lesen(pfad, 77, 3)) << "a preset the font lacks";
+    EXPECT_FALSE(kompas::auszug_lesen("/nonexistent.sf2", 0, 0));
+
+    // A file cut short in its preset data is no SoundFont to take apart,
+    // and none that FluidSynth loads through the loader either.
+    const std::string kurz = ::testing::TempDir() + "kurz.sf2";
+    {
+        std::ifstream ein(pfad, std::ios::binary);
+        std::vector<char> anfang(static_cast<size_t>(klavier->preset_daten_ab) + 100);
+        ein.read(anfang.data(), static_cast<std::streamsize>(anfang.size()));
+        std::ofstream(kurz, std::ios::binary).write(anfang.data(), ein.gcount());
+    }
+    EXPECT_FALSE(kompas::auszug_lesen(kurz, 0, 0));
+    fluid_settings_t* einstellungen = new_fluid_settings();
+    fluid_synth_t* synth = new_fluid_synth(einstellungen);
+    fluid_synth_add_sfloader(synth, kompas::klavierlader_neu(einstellungen));
+    EXPECT_EQ(fluid_synth_sfload(synth, kurz.c_str(), 1), FLUID_FAILED);
+    delete_fluid_synth(synth);
+    delete_fluid_settings(einstellungen);
+    std::remove(kurz.c_str());
 }
 
 }  // namespace
