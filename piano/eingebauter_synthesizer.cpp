@@ -29,7 +29,8 @@ constexpr std::chrono::milliseconds verbindungsfrist{1500};
 // that server on a desktop, would hang in its opening too.
 constexpr std::chrono::milliseconds alsa_mindestens{500};
 
-// Debian's default General MIDI font, else the first known one installed.
+}  // namespace
+
 std::string soundfont_finden() {
     for (const char* pfad : soundfonts) {
         if (access(pfad, R_OK) == 0) {
@@ -38,8 +39,6 @@ std::string soundfont_finden() {
     }
     return {};
 }
-
-}  // namespace
 
 eingebauter_synthesizer::eingebauter_synthesizer(ausgabewege wege) : wege_(std::move(wege)) {
     for (int stufe = FLUID_PANIC; stufe < LAST_LOG_LEVEL; ++stufe) {

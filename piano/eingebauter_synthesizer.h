@@ -16,6 +16,10 @@ struct _fluid_synth_t;
 
 namespace kompas {
 
+// The sound font used: Debian's default General MIDI font, else the first
+// of the known General MIDI fonts that is installed; empty when none is.
+std::string soundfont_finden();
+
 // Where the piano's sound goes: PipeWire through its own API where it plays,
 // else the desktop's sound server through the pulse protocol, else ALSA.
 struct ausgabewege {
