@@ -21,8 +21,9 @@ const char* __lsan_default_suppressions() {
            "leak:libgdk_pixbuf\n"
            "leak:libepoxy\n"
            // The C library's list of locale folders, built from LOCPATH,
-           // which the test of a locale compiled into the build tree sets.
-           "leak:__argz_add_sep\n";
+           // which the test of a locale compiled into the build tree sets
+           // (__argz_add_sep in Debian 12's C library, argz_add_sep in 13's).
+           "leak:argz_add_sep\n";
 }
 
 const char* __lsan_default_options() {
