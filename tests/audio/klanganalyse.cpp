@@ -253,6 +253,21 @@ std::vector<double> luecken(const signal& s, double mindestens) {
     return stellen;
 }
 
+void luecken_flicken(signal& s) {
+    for (const double anfang : luecken(s)) {
+        const size_t von = s.index(anfang + 0.5 / s.rate);
+        size_t bis = von;
+        while (bis < s.proben.size() && s.proben[bis] == 0.0f) {
+            ++bis;
+        }
+        const size_t stueck = std::min(von, s.index(0.05));
+        for (size_t i = von; i < bis && stueck > 0; ++i) {
+            s.proben[i] = s.proben[i - stueck];
+        }
+        s.geflickt.emplace_back(anfang, static_cast<double>(bis) / s.rate);
+    }
+}
+
 int neue_taste(const signal& s, double zeit, double laenge, int von, int bis) {
     const size_t n = s.index(laenge);
     const size_t nachher = s.index(zeit + 0.05);

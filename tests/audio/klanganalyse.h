@@ -49,6 +49,11 @@ std::vector<double> noteneinsaetze(const signal& s);
 // sound, as a starved audio output leaves them; where each begins (s).
 std::vector<double> luecken(const signal& s, double mindestens = 0.001);
 
+// Fills each dropout with the sound just before it (its last 50 ms, over
+// and over) and counts it as mended, so that the sound coming back after
+// it is no entry.
+void luecken_flicken(signal& s);
+
 // The key of the note that entered at `zeit`: the key whose fundamental
 // gained most from the stretch before to the stretch after, or the
 // fundamental below it when that gain sits on one of its harmonics.

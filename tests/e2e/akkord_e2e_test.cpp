@@ -35,7 +35,7 @@ TEST(akkord_e2e, a_dominant_seventh_enters_note_by_note_and_is_judged) {
     EXPECT_TRUE(warte_bis(5, [&] { return !b.sichtbar("Akkorde Erkennen"); }))
         << "Escape did not close the trainer";
 
-    const bezeugte_aufnahme aufnahme = b.beenden();
+    bezeugte_aufnahme aufnahme = b.beenden();
     BEZEUGT(aufnahme);
     const klanganalyse::signal& klang = aufnahme.klang;
     EXPECT_EQ(b.ausgabe(), "");

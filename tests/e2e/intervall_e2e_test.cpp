@@ -31,7 +31,7 @@ TEST(intervall_e2e, the_marked_fifth_sounds_from_a_start_note_and_gets_its_verdi
     EXPECT_TRUE(warte_bis(5, [&] { return !b.sichtbar("Intervalltrainer"); }))
         << "Escape did not close the trainer";
 
-    const bezeugte_aufnahme aufnahme = b.beenden();
+    bezeugte_aufnahme aufnahme = b.beenden();
     BEZEUGT(aufnahme);
     const klanganalyse::signal& klang = aufnahme.klang;
     EXPECT_EQ(b.ausgabe(), "");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -41,6 +42,10 @@ TEST(klang, a_stronger_change_that_is_no_entry_hides_no_entry_near_it) {
     ASSERT_EQ(einsaetze.size(), 2u) << testing::PrintToString(einsaetze);
     EXPECT_NEAR(einsaetze[0], 0.3, 0.03);
     EXPECT_NEAR(einsaetze[1], 0.8, 0.03);
+    // Nor is the sound coming back after a dropout, once it is mended.
+    std::fill(s.proben.begin() + s.index(0.5), s.proben.begin() + s.index(0.62), 0.0f);
+    klanganalyse::luecken_flicken(s);
+    EXPECT_EQ(klanganalyse::noteneinsaetze(s), einsaetze);
 }
 
 TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
@@ -74,7 +79,7 @@ TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
               "Error opening the default MIDI Out device!\r\n"
               "Error opening the default MIDI Out device!\r\n");
 
-    const bezeugte_aufnahme aufnahme = bezeugt_lesen(datei);
+    bezeugte_aufnahme aufnahme = bezeugt_lesen(datei);
     BEZEUGT(aufnahme);
     LUECKENLOS(aufnahme);
     // A note held back by the machine (a virtual machine's host can hold a

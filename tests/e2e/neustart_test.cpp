@@ -223,22 +223,10 @@ TEST_F(neustart, a_note_that_enters_just_after_the_stream_ran_dry_keeps_its_entr
         stocken = true;
     });
     ASSERT_FALSE(HasFatalFailure());
-    // The dry spell, filled with the sound just before it, is no entry.
+    // The dry spell, mended, is no entry.
     klanganalyse::signal& klang = aufnahme.klang;
-    const std::vector<double> luecken = klanganalyse::luecken(klang);
-    ASSERT_FALSE(luecken.empty()) << "the stream never ran dry";
-    for (const double anfang : luecken) {
-        const size_t von = klang.index(anfang + 0.5 / klang.rate);
-        size_t bis = von;
-        while (bis < klang.proben.size() && klang.proben[bis] == 0.0f) {
-            ++bis;
-        }
-        const size_t stueck = std::min(von, klang.index(0.05));
-        for (size_t i = von; i < bis && stueck > 0; ++i) {
-            klang.proben[i] = klang.proben[i - stueck];
-        }
-        klang.geflickt.emplace_back(anfang, static_cast<double>(bis) / klang.rate);
-    }
+    ASSERT_FALSE(klanganalyse::luecken(klang).empty()) << "the stream never ran dry";
+    klanganalyse::luecken_flicken(klang);
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of the fifth";
     EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04) << "the second note on its beat";

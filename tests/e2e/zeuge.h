@@ -92,7 +92,8 @@ struct bezeugte_aufnahme {
 // program's buffer, or a stretch the server lost, is the machine's or the
 // fixture's, not the program's: it is reported, and the test goes on to
 // judge everything else (a loss of the server near an entry has failed it
-// already, see BEZEUGT).
+// already, see BEZEUGT), the dropouts mended so that no entry is heard
+// where the sound comes back.
 #define LUECKENLOS(aufnahme)                                                                      \
     do {                                                                                          \
         const std::vector<double> luecken_ = klanganalyse::luecken((aufnahme).klang);             \
@@ -104,6 +105,7 @@ struct bezeugte_aufnahme {
             EXPECT_TRUE(luecken_.empty())                                                         \
                 << "the program's sound has dropouts: " << (aufnahme).stockungsbericht(luecken_); \
         }                                                                                         \
+        klanganalyse::luecken_flicken((aufnahme).klang);                                          \
     } while (0)
 
 // Reads raw mono 16-bit audio (44.1 kHz) recorded with the witness running
