@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <alsa/asoundlib.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,10 +35,10 @@ int64_t vorrat(snd_pcm_t* pcm) {
 // and the thread `wartet`, plays until the output rests, goes or fails,
 // closes the device and waits again: one thread for the output's whole
 // life, however often the device opens.
-class alsa_geraet : public grundausgabe {
+class alsa_geraet : public ausgabe_mit_sperre {
 public:
     alsa_geraet(klangquelle quelle, int abtastrate, std::chrono::milliseconds ruhe)
-        : grundausgabe(std::move(quelle), abtastrate, ruhe) {}
+        : ausgabe_mit_sperre(std::move(quelle), abtastrate, ruhe) {}
 
     void laufen() {
         std::unique_ptr<echtzeitanfrage> echtzeit;
@@ -87,13 +86,6 @@ public:
     }
 
 private:
-    void sperren() override { sperre_.lock(); }
-    void entsperren() override { sperre_.unlock(); }
-    void signal_geben() override { signal_.notify_all(); }
-    void warten(std::chrono::milliseconds hoechstens,
-                const std::function<bool()>& fertig) override {
-        signal_.wait_for(sperre_, hoechstens, fertig);
-    }
     // The device is seen playing (see alsa_spielstand). A resting device is
     // opened again, as is one that failed, once the thread is done with it.
     void anlaufen(int64_t) override {
@@ -160,8 +152,6 @@ private:
         }
     }
 
-    std::mutex sperre_;
-    std::condition_variable_any signal_;
     faden_stand faden_ = faden_stand::wartet;
 };
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -199,6 +200,23 @@ protected:
     const int rate_;
     ruhewaechter ruhe_;
     ausgabestand stand_;
+};
+
+// A grundausgabe under a lock and a condition of its own, for an output
+// whose thread is its own (no sound server's loop to lock).
+class ausgabe_mit_sperre : public grundausgabe {
+protected:
+    using grundausgabe::grundausgabe;
+    void sperren() override { sperre_.lock(); }
+    void entsperren() override { sperre_.unlock(); }
+    void signal_geben() override { signal_.notify_all(); }
+    void warten(std::chrono::milliseconds hoechstens,
+                const std::function<bool()>& fertig) override {
+        signal_.wait_for(sperre_, hoechstens, fertig);
+    }
+
+    std::mutex sperre_;
+    std::condition_variable_any signal_;
 };
 
 // The desktop's sound server: PulseAudio, or PipeWire's pulse layer.

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <future>
@@ -84,9 +83,9 @@ TEST(ausgabestand, plays_only_once_the_server_took_audio_and_gone_stays_gone) {
 
 // An output whose server the test plays: it asks for audio when the test
 // says so, from any thread.
-class testserver : public kompas::grundausgabe {
+class testserver : public kompas::ausgabe_mit_sperre {
 public:
-    testserver() : grundausgabe(nullptr, 1000, std::chrono::milliseconds(100)) {}
+    testserver() : ausgabe_mit_sperre(nullptr, 1000, std::chrono::milliseconds(100)) {}
 
     void anfragen(int64_t wann_ns) {
         std::lock_guard<std::mutex> halt(sperre_);
@@ -101,17 +100,7 @@ public:
     std::atomic<bool> angelaufen{false};  // a phrase waits
 
 private:
-    void sperren() override { sperre_.lock(); }
-    void entsperren() override { sperre_.unlock(); }
-    void signal_geben() override { signal_.notify_all(); }
-    void warten(std::chrono::milliseconds hoechstens,
-                const std::function<bool()>& fertig) override {
-        signal_.wait_for(sperre_, hoechstens, fertig);
-    }
     void anlaufen(int64_t) override { angelaufen = true; }
-
-    std::mutex sperre_;
-    std::condition_variable_any signal_;
 };
 
 TEST(grundausgabe, a_phrase_takes_the_output_only_once_its_sound_moves_since_the_press) {
