@@ -2,6 +2,7 @@
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -108,8 +109,8 @@ TEST_F(synthesizer_test, every_note_sounds_at_its_own_sample_whatever_the_blocks
     // was already rendered, in blocks that are no multiple of the
     // synthesizer's own: each note begins within a millisecond of its
     // stamp, the first (a sample into a render whose nearest boundary of
-    // the synthesizer's ends the render before) within half a block. The second note is heard apart from the first by rendering
-    // the first alone as well.
+    // the synthesizer's ends the render before) within half a block. The second note is heard apart
+    // from the first by rendering the first alone as well.
     const auto quinte = [](bool zweite) {
         struct : synthesizer_test {
             void TestBody() override {}
@@ -202,13 +203,11 @@ TEST_F(synthesizer_test, other_messages_are_understood_as_a_midi_device_would) {
     EXPECT_LT(klanganalyse::pegel(klang, 1.8, 0.2), klanganalyse::pegel(klang, 0.1, 0.3) / 100);
 }
 
-// FluidSynth as the built-in piano sets it up, with the sound font read
-// whole or through the piano's own loader.
+// FluidSynth reading its samples as the built-in piano does, with the
+// sound font read whole or through the piano's own loader.
 struct fluidsynth_mit_font {
     explicit fluidsynth_mit_font(bool nur_klavier) {
         fluid_settings_setint(einstellungen, "synth.dynamic-sample-loading", 1);
-        fluid_settings_setnum(einstellungen, "synth.gain", 0.8);
-        fluid_settings_setint(einstellungen, "synth.polyphony", 64);
         synth = new_fluid_synth(einstellungen);
         if (nur_klavier) {
             fluid_synth_add_sfloader(synth, kompas::klavierlader_neu(einstellungen));
@@ -274,17 +273,10 @@ TEST(klavierlader, reads_the_piano_alone_and_it_sounds_sample_for_sample_as_from
 
     const std::vector<float> erwartet = ganz.spielen();
     const std::vector<float> gespielt = klavier.spielen();
-    ASSERT_EQ(gespielt.size(), erwartet.size());
-    size_t abweichend = 0;
-    for (size_t i = 0; i < erwartet.size(); ++i) {
-        abweichend += gespielt[i] != erwartet[i];
-    }
-    EXPECT_EQ(abweichend, 0u) << "samples that differ";
-    float lautest = 0;
-    for (float x : gespielt) {
-        lautest = std::max(lautest, std::abs(x));
-    }
-    EXPECT_GT(lautest, 0.1f) << "it sounds at all";
+    EXPECT_TRUE(gespielt == erwartet) << "samples that differ";
+    EXPECT_TRUE(std::any_of(gespielt.begin(), gespielt.end(), [](float x) {
+        return std::abs(x) > 0.1f;
+    })) << "it sounds at all";
 }
 
 TEST(klavierlader, leaves_alone_what_it_cannot_take_apart) {
