@@ -128,8 +128,14 @@ private:
         }
     }
 
-    // The proof: the server's next request, or its read position moving.
+    // The proof: the server's next request, or its answer (see tun). A
+    // stream PulseAudio fed within the last cushion proves it by its answer
+    // alone; a stream that wakes, or whose sink has not yet taken it into
+    // its blocks, by its moving: notes sent before would crowd together at
+    // its first block.
     void anlaufen(int64_t beginn_ns) override {
+        beweis_.antwort_beweist(pulseaudio_ &&
+                                stand_.bewegt_seit(beginn_ns - dauer_ns(puffer_.tlength)));
         if (stand_.jetzt() == zustand::ruht) {
             stand_.wecken();
             korken(false);
@@ -163,12 +169,14 @@ private:
         }
     }
 
-    // Asks the server for its read position as the proof wants: its moving
-    // shows that it takes audio, mostly before its next request would (on
-    // PipeWire's pulse layer up to two cycles later). A server that answers
-    // without taking audio (PipeWire's pulse layer while its graph is stuck)
-    // reports the same position again and again: from the second answer on
-    // it is asked a moment later, so that neither its thread nor ours spins.
+    // Asks the server for its read position as the proof wants: on
+    // PulseAudio the answer itself shows that the sink's thread runs; on
+    // PipeWire's pulse layer the position's moving shows that it takes
+    // audio, mostly before its next request would (up to two cycles later).
+    // A server that answers without taking audio (PipeWire's pulse layer
+    // while its graph is stuck) reports the same position again and again:
+    // from the second answer on it is asked a moment later, so that neither
+    // its thread nor ours spins.
     void tun(lesebeweis::schritt s) {
         switch (s) {
             case lesebeweis::schritt::jetzt_fragen:
@@ -254,6 +262,7 @@ private:
     }
 
     void strom_anlegen(bool pipewire) {
+        pulseaudio_ = !pipewire;
         const pa_sample_spec art{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_), 2};
         pa_proplist* eigenschaften = pa_proplist_new();
         pa_proplist_sets(eigenschaften, PA_PROP_MEDIA_ROLE, "music");
@@ -294,23 +303,29 @@ private:
     // written behind it would be thrown away, and what the server asked
     // for while dry, written after it, would wait in front of every note
     // to come. So the next audio goes to the read position, the jump
-    // counted as written (see nach_trockenheit). The cushion grows, so
-    // that the next gap is less likely; not for a gap in the silence
-    // between phrases (a thread not yet real-time as the stream starts,
-    // say), which nobody hears.
-    static void ausgesetzt(pa_stream* strom, void* daten) {
+    // counted as written (see nach_trockenheit). The cushion grows once the
+    // phrase is over, so that the next gap is less likely; not for a gap in
+    // the silence between phrases (a thread not yet real-time as the stream
+    // starts, say), which nobody hears.
+    static void ausgesetzt(pa_stream*, void* daten) {
         auto* self = static_cast<pulse*>(daten);
         self->nach_trockenheit();
-        if (!self->ruhe_.offen()) {
+        self->wachsen_ = self->wachsen_ || self->ruhe_.offen();
+    }
+
+    // A deeper cushion delays every note written after it by as much: grown
+    // between phrases, so that no phrase changes its rhythm halfway.
+    void abgelaufen() override {
+        if (!wachsen_ || !strom_) {
             return;
         }
-        const pa_sample_spec* art = pa_stream_get_sample_spec(strom);
-        const uint32_t groesster =
-            static_cast<uint32_t>(pa_usec_to_bytes(groesster_puffer_us, art));
-        if (self->puffer_.tlength < groesster) {
-            self->puffer_.tlength = std::min(groesster, self->puffer_.tlength * 3 / 2);
+        wachsen_ = false;
+        const uint32_t groesster = static_cast<uint32_t>(
+            pa_usec_to_bytes(groesster_puffer_us, pa_stream_get_sample_spec(strom_)));
+        if (puffer_.tlength < groesster) {
+            puffer_.tlength = std::min(groesster, puffer_.tlength * 3 / 2);
             if (pa_operation* vorgang =
-                    pa_stream_set_buffer_attr(strom, &self->puffer_, nullptr, nullptr)) {
+                    pa_stream_set_buffer_attr(strom_, &puffer_, nullptr, nullptr)) {
                 pa_operation_unref(vorgang);
             }
         }
@@ -435,7 +450,9 @@ private:
     pa_stream* strom_ = nullptr;
     pa_buffer_attr puffer_{};
     bool geweckt_ = false;
-    bool gefuellt_ = false;  // the stream's first request answered
+    bool gefuellt_ = false;    // the stream's first request answered
+    bool pulseaudio_ = false;  // PulseAudio itself, not PipeWire's pulse layer
+    bool wachsen_ = false;     // ran dry in a phrase: the cushion grows after it
     lesebeweis beweis_;
     pa_time_event* nachfrage_ = nullptr;  // asks for the read position again
     zeitleiste leiste_{rate_};

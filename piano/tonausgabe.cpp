@@ -86,6 +86,10 @@ lesebeweis::schritt lesebeweis::antwort(bool gueltig, int64_t lesestelle, int64_
     }
     ++antworten_;
     if (antworten_ == 1) {
+        if (antwort_beweist_) {
+            ab_ns_ = jetzt_ns;
+            return schritt::bewiesen;
+        }
         return schritt::jetzt_fragen;
     }
     if (antworten_ == 2) {
@@ -169,6 +173,7 @@ bool grundausgabe::belegen(std::chrono::milliseconds hoechstens) {
 
 void grundausgabe::freigeben() {
     sperren();
+    abgelaufen();
     ruhe_.freigeben();
     stand_.verstummt(steady_ns());
     entsperren();

@@ -104,9 +104,16 @@ private:
 // (PipeWire's pulse layer, busy, told of the last cycle before its graph
 // froze a few milliseconds late). Answers to questions from before the
 // phrase prove nothing. A failed answer is asked again.
+//
+// PulseAudio takes each answer from the thread that moves its sink's sound,
+// in the moment it answers: there the first answer after the press proves
+// that the sound moves, without waiting for the sink's next block.
 class lesebeweis {
 public:
     enum class schritt { warten, jetzt_fragen, gleich_fragen, bewiesen };
+
+    // Whether an answer proves by itself that the server's sound moves.
+    void antwort_beweist(bool ja) { antwort_beweist_ = ja; }
 
     // A phrase begins to wait at `jetzt_ns`; a stream that is not yet ready
     // has no news from before and counts from here.
@@ -120,6 +127,7 @@ public:
     int64_t ab_ns() const { return ab_ns_; }
 
 private:
+    bool antwort_beweist_ = false;
     bool fragen_ = false;
     int antworten_ = 0;
     int offen_ = 0;  // questions not yet answered
@@ -193,6 +201,8 @@ protected:
     virtual void anlaufen(int64_t beginn_ns) = 0;
     // The phrase waits no more.
     virtual void angelaufen() {}
+    // Under the lock, as a phrase ends.
+    virtual void abgelaufen() {}
     // From when on the server's news proves that the sound moves.
     virtual int64_t beweis_ab(int64_t beginn_ns) const { return beginn_ns; }
 

@@ -167,6 +167,19 @@ TEST(lesebeweis, counts_the_read_position_from_the_second_answer_of_each_phrase)
     beweis.gefragt();
     EXPECT_EQ(beweis.antwort(true, lesestelle + 512, 9'000'010), schritt::warten);
     EXPECT_EQ(beweis.antwort(false, 0, 9'000'020), schritt::gleich_fragen);
+    beweis.beenden();
+
+    // PulseAudio answers from its sink's thread: the first answer of the
+    // phrase proves it, an old or failed one still does not.
+    beweis.antwort_beweist(true);
+    beweis.gefragt();
+    EXPECT_EQ(beweis.beginnen(true, 10'000'000), schritt::jetzt_fragen);
+    beweis.gefragt();
+    EXPECT_EQ(beweis.antwort(true, lesestelle, 10'000'010), schritt::warten);
+    EXPECT_EQ(beweis.antwort(false, 0, 10'000'020), schritt::gleich_fragen);
+    beweis.gefragt();
+    EXPECT_EQ(beweis.antwort(true, lesestelle, 10'000'030), schritt::bewiesen);
+    EXPECT_EQ(beweis.ab_ns(), 10'000'030) << "the sound moves from that answer on";
 }
 
 TEST(zeitleiste, places_blocks_by_the_audio_clock_not_by_a_jittery_wake_up) {
