@@ -117,8 +117,11 @@ private:
     // the steady clock. At the report's moment (on the wall clock) the sink
     // had rendered ahead by its latency, and the monitor had passed on all
     // it rendered up to the stream's write index. The fragments read before
-    // it are placed by it, so that each is placed by a report taken after
-    // the server passed it on.
+    // it are placed by the median of the last nine reports, so that each is
+    // placed by reports taken after the server passed it on: a single
+    // report strays by a millisecond or more now and then (the sink's
+    // estimate of its own latency) for two to four reports in a row, where
+    // a rewind of the sink moves every report after it.
     static void bericht(pa_stream* s, int erfolg, void* selbst) {
         auto& o = *static_cast<pulse_ohr*>(selbst);
         o.gefragt_ = false;
@@ -133,13 +136,20 @@ private:
         const double erste = -vor_jetzt + static_cast<double>(info->sink_usec) / 1e6 -
                              static_cast<double>(info->source_usec) / 1e6 -
                              static_cast<double>(info->write_index) / 2 / rate;
-        const uhr::time_point anfang = jetzt + dauer(erste);
+        const uhr::time_point bericht_anfang = jetzt + dauer(erste);
+        o.anfaenge_.push_back(bericht_anfang);
+        if (o.anfaenge_.size() > 9) {
+            o.anfaenge_.pop_front();
+        }
+        std::vector<uhr::time_point> reihe(o.anfaenge_.begin(), o.anfaenge_.end());
+        std::nth_element(reihe.begin(), reihe.begin() + reihe.size() / 2, reihe.end());
+        const uhr::time_point anfang = reihe[reihe.size() / 2];
         if (o.erste_da_) {
             o.groesster_sprung_ =
                 std::max(o.groesster_sprung_,
-                         std::abs(duration<double, std::milli>(anfang - o.erste_).count()));
+                         std::abs(duration<double, std::milli>(bericht_anfang - o.erste_).count()));
         }
-        o.erste_ = anfang;
+        o.erste_ = bericht_anfang;
         o.erste_da_ = true;
         ++o.berichte_;
         const uint64_t geschrieben = static_cast<uint64_t>(info->write_index) / 2;
@@ -187,6 +197,7 @@ private:
     uint64_t position_ = 0;  // samples of the stream read so far
     std::deque<std::pair<std::vector<float>, uint64_t>> wartend_;  // samples, position
     bool gefragt_ = false;
+    std::deque<uhr::time_point> anfaenge_;  // the last reports' first samples
     uhr::time_point erste_{};
     bool erste_da_ = false;
     double groesster_sprung_ = 0;  // ms, between two reports

@@ -278,6 +278,14 @@ int main(int argc, char** argv) {
         }
         std::printf(" ]");
     }
+    std::printf("\neach note's delay from its message to its sound (ms):");
+    for (const phrase& p : phrasen) {
+        std::printf(" [");
+        for (size_t k = 0; k < p.einsaetze.size() && k < p.nachrichten.size(); ++k) {
+            std::printf(" %.1f", p.einsaetze[k] < 0 ? -1.0 : p.einsaetze[k] - p.nachrichten[k]);
+        }
+        std::printf(" ]");
+    }
     std::printf("\n%zu note onsets a second after the one before: %.1f to %.1f ms apart\n",
                 abstaende.size(), kleinster(abstaende), groesster(abstaende));
     std::printf("message -> sound of each note: median %.1f ms, largest deviation %.1f ms\n", mitte,
