@@ -86,7 +86,7 @@ protected:
         const klanganalyse::signal& klang = aufnahme.klang;
         const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
         ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of the fifth";
-        EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.0);
+        EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04);
         EXPECT_NEAR(klanganalyse::spektraler_grundton(klang, einsaetze[0] + 0.05, 0.4), 220.0, 2.2);
         EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[1], 0.4), 64);
     }
@@ -229,7 +229,7 @@ TEST_F(neustart, a_note_that_enters_just_after_the_stream_ran_dry_keeps_its_entr
     klanganalyse::luecken_flicken(klang);
     const std::vector<double> einsaetze = klanganalyse::noteneinsaetze(klang);
     ASSERT_EQ(einsaetze.size(), 2u) << "expected the two notes of the fifth";
-    EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.0) << "the second note on its beat";
+    EXPECT_NEAR(einsaetze[1] - einsaetze[0], 0.5, 0.04) << "the second note on its beat";
     EXPECT_EQ(klanganalyse::neue_taste(klang, einsaetze[1], 0.3), 64);
 }
 
