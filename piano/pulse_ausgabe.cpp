@@ -134,13 +134,14 @@ private:
     // its blocks, by its moving: notes sent before would crowd together at
     // its first block.
     void anlaufen(int64_t beginn_ns) override {
-        beweis_.antwort_beweist(pulseaudio_ &&
-                                stand_.bewegt_seit(beginn_ns - dauer_ns(puffer_.tlength)));
+        const bool gefuettert =
+            pulseaudio_ && stand_.bewegt_seit(beginn_ns - dauer_ns(puffer_.tlength));
         if (stand_.jetzt() == zustand::ruht) {
             stand_.wecken();
             korken(false);
         }
-        tun(beweis_.beginnen(strom_ && pa_stream_get_state(strom_) == PA_STREAM_READY, beginn_ns));
+        tun(beweis_.beginnen(strom_ && pa_stream_get_state(strom_) == PA_STREAM_READY, beginn_ns,
+                             gefuettert));
     }
     void angelaufen() override { beweis_.beenden(); }
     int64_t beweis_ab(int64_t) const override { return beweis_.ab_ns(); }

@@ -64,7 +64,9 @@ void ausgabestand::wechseln(std::initializer_list<tonausgabe::zustand> von,
     }
 }
 
-lesebeweis::schritt lesebeweis::beginnen(bool strom_bereit, int64_t jetzt_ns) {
+lesebeweis::schritt lesebeweis::beginnen(bool strom_bereit, int64_t jetzt_ns,
+                                         bool antwort_beweist) {
+    antwort_beweist_ = antwort_beweist;
     fragen_ = true;
     antworten_ = 0;
     alte_ = offen_;

@@ -112,12 +112,10 @@ class lesebeweis {
 public:
     enum class schritt { warten, jetzt_fragen, gleich_fragen, bewiesen };
 
-    // Whether an answer proves by itself that the server's sound moves.
-    void antwort_beweist(bool ja) { antwort_beweist_ = ja; }
-
     // A phrase begins to wait at `jetzt_ns`; a stream that is not yet ready
-    // has no news from before and counts from here.
-    schritt beginnen(bool strom_bereit, int64_t jetzt_ns);
+    // has no news from before and counts from here. `antwort_beweist`: an
+    // answer of this phrase proves by itself that the server's sound moves.
+    schritt beginnen(bool strom_bereit, int64_t jetzt_ns, bool antwort_beweist = false);
     void gefragt() { ++offen_; }
     // The answer to a question: the read position, or nothing (failed).
     schritt antwort(bool gueltig, int64_t lesestelle, int64_t jetzt_ns);

@@ -41,6 +41,12 @@ protected:
 kein_dialog waechter;
 kompas::aufnahme_plattform aufnahme;
 
+// What the program has mapped: its libraries among them.
+std::string geladene_bibliotheken() {
+    std::ifstream karte("/proc/self/maps");
+    return std::string((std::istreambuf_iterator<char>(karte)), {});
+}
+
 TEST(start, shows_the_centred_main_window_with_the_default_device_and_no_warning) {
     // Let everything start-up queued run, including any log box.
     for (int i = 0; i < 20; ++i) {
@@ -70,8 +76,7 @@ TEST(start, shows_the_centred_main_window_with_the_default_device_and_no_warning
     EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_JPEG), nullptr);
     // It draws nothing with OpenGL, so it loads none (the driver is half
     // the program's memory).
-    std::ifstream karte("/proc/self/maps");
-    const std::string geladen((std::istreambuf_iterator<char>(karte)), {});
+    const std::string geladen = geladene_bibliotheken();
     EXPECT_EQ(geladen.find("libGL"), std::string::npos);
     EXPECT_EQ(geladen.find("libEGL"), std::string::npos);
 }
@@ -94,11 +99,6 @@ TEST(start, the_main_window_is_named_after_its_desktop_entry) {
     XFree(klasse.res_name);
     XFree(klasse.res_class);
     XCloseDisplay(anzeige);
-}
-
-std::string geladene_bibliotheken() {
-    std::ifstream karte("/proc/self/maps");
-    return std::string((std::istreambuf_iterator<char>(karte)), {});
 }
 
 // The pixels of a control as GTK draws it now, its style brought up to date.

@@ -171,9 +171,8 @@ TEST(lesebeweis, counts_the_read_position_from_the_second_answer_of_each_phrase)
 
     // PulseAudio answers from its sink's thread: the first answer of the
     // phrase proves it, an old or failed one still does not.
-    beweis.antwort_beweist(true);
     beweis.gefragt();
-    EXPECT_EQ(beweis.beginnen(true, 10'000'000), schritt::jetzt_fragen);
+    EXPECT_EQ(beweis.beginnen(true, 10'000'000, true), schritt::jetzt_fragen);
     beweis.gefragt();
     EXPECT_EQ(beweis.antwort(true, lesestelle, 10'000'010), schritt::warten);
     EXPECT_EQ(beweis.antwort(false, 0, 10'000'020), schritt::gleich_fragen);
