@@ -155,10 +155,32 @@ namespace {
 std::vector<double> flussspitzen(const signal& s, double abstand,
                                  const std::function<bool(double)>& zaehlt) {
     const size_t n = 1024, schritt = 256;
-    std::vector<double> fluss;
+    std::vector<double> fluss, zeiten_der_rahmen;
     std::vector<double> vorher(n / 2, std::log(0.01));
+    double naht_ende = -1;
     std::vector<std::complex<double>> puffer(n);
     for (size_t anfang = 0; anfang + n <= s.proben.size(); anfang += schritt) {
+        // A frame across a mended dropout counts nothing and is no "before":
+        // the first frame after it is compared with the last one before, so
+        // that a note which entered within the dropout is heard where the
+        // sound comes back, and the same note sounding on is not.
+        const double von = static_cast<double>(anfang) / s.rate;
+        const double bis = static_cast<double>(anfang + n) / s.rate;
+        bool naht = false;
+        for (const auto& [luecke_von, luecke_bis] : s.geflickt) {
+            if (luecke_von < bis && luecke_bis > von) {
+                naht = true;
+                naht_ende = std::max(naht_ende, luecke_bis);
+            }
+        }
+        fluss.push_back(0.0);
+        // The frame's middle, where the new energy enters; after a dropout,
+        // where the sound came back.
+        zeiten_der_rahmen.push_back(naht_ende >= 0 ? naht_ende : (von + bis) / 2);
+        if (naht) {
+            continue;
+        }
+        naht_ende = -1;
         for (size_t i = 0; i < n; ++i) {
             puffer[i] = s.proben[anfang + i] * hann(i, n);
         }
@@ -173,12 +195,7 @@ std::vector<double> flussspitzen(const signal& s, double abstand,
         }
         // The first frame has nothing before it: a recording that begins in
         // the middle of a sound is no onset.
-        const double von = static_cast<double>(anfang) / s.rate;
-        const double bis = static_cast<double>(anfang + n) / s.rate;
-        const bool naht = std::any_of(s.geflickt.begin(), s.geflickt.end(), [&](const auto& g) {
-            return g.first < bis && g.second > von;
-        });
-        fluss.push_back(anfang == 0 || naht ? 0.0 : summe);
+        fluss.back() = anfang == 0 ? 0.0 : summe;
     }
     if (fluss.empty()) {
         return {};
@@ -190,8 +207,7 @@ std::vector<double> flussspitzen(const signal& s, double abstand,
     const double ueblich = sortiert[sortiert.size() / 2] * 4;
     const double rahmen_dauer = static_cast<double>(schritt) / s.rate;
     const size_t umkreis = static_cast<size_t>(abstand / rahmen_dauer);
-    // The frame's middle, where the new energy enters.
-    const auto zeit = [&](size_t i) { return (i * schritt + n / 2.0) / s.rate; };
+    const auto zeit = [&](size_t i) { return zeiten_der_rahmen[i]; };
     std::vector<bool> gilt(fluss.size());
     double groesster = 0;
     for (size_t i = 1; i < fluss.size(); ++i) {

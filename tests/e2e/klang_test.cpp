@@ -28,7 +28,7 @@ TEST(klang, a_stronger_change_that_is_no_entry_hides_no_entry_near_it) {
         double wert = 0;
         for (const auto& [einsatz, frequenz] : {std::pair{0.3, 220.0}, {0.8, 330.0}}) {
             for (int h = 1; h <= 3 && t >= einsatz; ++h) {
-                wert += 0.1 / h * std::exp(einsatz - t) *
+                wert += 0.1 / h * std::exp(einsatz - t) * std::min(1.0, (t - einsatz) / 0.003) *
                         std::sin(2 * 3.14159265358979 * h * frequenz * t);
             }
         }
@@ -46,6 +46,12 @@ TEST(klang, a_stronger_change_that_is_no_entry_hides_no_entry_near_it) {
     std::fill(s.proben.begin() + s.index(0.5), s.proben.begin() + s.index(0.62), 0.0f);
     klanganalyse::luecken_flicken(s);
     EXPECT_EQ(klanganalyse::noteneinsaetze(s), einsaetze);
+    // A note that entered within a dropout is heard where the sound comes back.
+    std::fill(s.proben.begin() + s.index(0.77), s.proben.begin() + s.index(0.83), 0.0f);
+    klanganalyse::luecken_flicken(s);
+    const std::vector<double> nach_luecke = klanganalyse::noteneinsaetze(s);
+    ASSERT_EQ(nach_luecke.size(), 2u) << testing::PrintToString(nach_luecke);
+    EXPECT_NEAR(nach_luecke[1], 0.83, 0.003);
 }
 
 TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {
