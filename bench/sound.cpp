@@ -3,7 +3,8 @@
 // trainer playing an ascending fifth, note by note a second apart, timed
 // to its first note message, to its first sound leaving the sink, and for
 // every note of the phrase its onset against its nominal place (a second
-// after the note before it) and against its own message. The first press
+// after the note before it) and against its own message: each note's
+// note-on found to the sample by matching the piano's own rendering of it. The first press
 // of a run (the piano got ready when the window came up), the presses
 // after it, and the first press after the piano came to rest, which is
 // seen at the server: its stream corked. Runs a private sound server,
@@ -23,6 +24,7 @@
 #include "bench/messende_plattform.h"
 #include "bench/mithoerer.h"
 #include "bench/servername.h"
+#include "bench/vorbild.h"
 #include "interval_trainer/intervalltrainer.h"
 #include "midi/echte_plattform.h"
 #include "midi/midi_nachricht.h"
@@ -95,8 +97,15 @@ struct phrase {
     size_t luecken = 0;               // dropouts in it
     double bis_zur_nachricht = -1;    // press to first note message (ms)
     double bis_zum_klang = -1;        // press to first sound (ms)
-    std::vector<double> einsaetze;    // each note's onset after the press (ms)
+    std::vector<double> einsaetze;    // each note's first rise after the press (ms)
+    std::vector<double> anschlaege;   // each note's note-on in the sound after the press (ms)
     std::vector<double> nachrichten;  // each note-on message after the press (ms)
+    // For placing the notes once all phrases are recorded, so that the work
+    // of it does not load the machine while the piano plays.
+    uhr::time_point druck;
+    std::vector<uhr::time_point> zeiten;  // when each sample of `klang` left the sink
+    std::vector<note> noten;
+    std::vector<double> anstiege;  // each first rise in `klang` (s)
 };
 
 // Presses "Nächstes Intervall!" (the phrase blocks the press until it
@@ -110,12 +119,29 @@ phrase druecken(Intervalltrainer& trainer, mithoerer& ohr, messende_plattform& m
     warte_bis(0.3, [] { return false; });  // the last cycles reach the recorder
 
     phrase p;
+    p.druck = vorher;
     std::vector<int> tasten;
-    for (const auto& n : mess.nachrichten) {
-        if ((n.nachricht & 0xF0) == 0x90 && ((n.nachricht >> 16) & 0x7F) > 0) {
-            p.nachrichten.push_back(millisekunden(n.wann - vorher));
-            tasten.push_back(static_cast<int>((n.nachricht >> 8) & 0x7F));
+    std::vector<note>& noten = p.noten;
+    for (size_t i = 0; i < mess.nachrichten.size(); ++i) {
+        const uint32_t n = mess.nachrichten[i].nachricht;
+        if ((n & 0xF0) != 0x90 || ((n >> 16) & 0x7F) == 0) {
+            continue;
         }
+        p.nachrichten.push_back(millisekunden(mess.nachrichten[i].wann - vorher));
+        tasten.push_back(static_cast<int>((n >> 8) & 0x7F));
+        // Held until its note-off.
+        note gespielt{static_cast<int>(n & 0x0F), tasten.back(), static_cast<int>((n >> 16) & 0x7F),
+                      3.0};
+        for (size_t j = i + 1; j < mess.nachrichten.size(); ++j) {
+            const uint32_t aus = mess.nachrichten[j].nachricht;
+            if (((aus & 0xF0) == 0x80 || ((aus & 0xF0) == 0x90 && ((aus >> 16) & 0x7F) == 0)) &&
+                static_cast<int>((aus >> 8) & 0x7F) == gespielt.taste) {
+                gespielt.dauer =
+                    millisekunden(mess.nachrichten[j].wann - mess.nachrichten[i].wann) / 1000;
+                break;
+            }
+        }
+        noten.push_back(gespielt);
     }
     if (!mess.nachrichten.empty()) {
         p.bis_zur_nachricht = millisekunden(mess.nachrichten.front().wann - vorher);
@@ -124,6 +150,7 @@ phrase druecken(Intervalltrainer& trainer, mithoerer& ohr, messende_plattform& m
     // note is heard too.
     const mithoerer::ausschnitt a = ohr.ab(vorher - std::chrono::milliseconds(500));
     p.klang = a.klang;
+    p.zeiten = a.zeiten;
     p.luecken = klanganalyse::luecken(a.klang).size();
     // Each note from its message on; it counts as heard when the key that
     // entered there is its key.
@@ -141,9 +168,37 @@ phrase druecken(Intervalltrainer& trainer, mithoerer& ohr, messende_plattform& m
             continue;
         }
         p.einsaetze.push_back(millisekunden(a.zeiten[i] - vorher));
+        p.anstiege.push_back(einsatz);
     }
     p.bis_zum_klang = p.einsaetze.empty() ? -1 : p.einsaetze.front();
     return p;
+}
+
+// Each note of a phrase heard whole, to the sample: where the piano's
+// rendering of it, alone, matches the recording, the notes before it taken
+// away. The first rise lies a few milliseconds into the attack, and how
+// far depends on the key and on what still sounds: rendered offline with
+// every note exactly a second apart, it put the second note -1.5 to
+// +6.2 ms off its place.
+void anschlaege_finden(phrase& p) {
+    if (std::count(p.einsaetze.begin(), p.einsaetze.end(), -1.0) > 0) {
+        return;
+    }
+    const vorbild v = vorbild_rendern(p.noten, p.klang.rate);
+    std::vector<double> ungefaehr;
+    for (size_t k = 0; k < v.noten.size() && k < p.anstiege.size(); ++k) {
+        // Where the rise lies in the note rendered alone.
+        klanganalyse::signal allein;
+        allein.rate = p.klang.rate;
+        allein.proben.assign(static_cast<size_t>(allein.rate / 10), 0.0f);
+        allein.proben.insert(allein.proben.end(), v.noten[k].begin(), v.noten[k].end());
+        ungefaehr.push_back(p.anstiege[k] - (einsatz_nach(allein, 0.1) - 0.1));
+    }
+    for (const double ort : noten_ausrichten(p.klang, ungefaehr, v, 0.01)) {
+        const size_t i = p.klang.index(ort);
+        p.anschlaege.push_back(
+            ort < 0 || i >= p.zeiten.size() ? -1 : millisekunden(p.zeiten[i] - p.druck));
+    }
 }
 
 double kleinster(const std::vector<double>& werte) {
@@ -220,11 +275,13 @@ int main(int argc, char** argv) {
     }
 
     // Every note: its distance from its nominal place, a second after the
-    // note before it, and its delay after its own message.
-    std::vector<double> warm, nachrichten, verzoegerungen, abstaende;
+    // note before it, and its delay after its own message, each from its
+    // note-on in the sound; the distances of the first rises beside them.
+    std::vector<double> warm, nachrichten, verzoegerungen, abstaende, anstiegsabstaende;
     size_t vermisst = 0, luecken = 0;
     for (size_t i = 0; i < phrasen.size(); ++i) {
-        const phrase& p = phrasen[i];
+        phrase& p = phrasen[i];
+        anschlaege_finden(p);
         luecken += p.luecken;
         if (i > 0 && i <= 15 && p.bis_zum_klang >= 0) {
             warm.push_back(p.bis_zum_klang);
@@ -236,16 +293,19 @@ int main(int argc, char** argv) {
         std::ofstream(datei, std::ios::binary)
             .write(reinterpret_cast<const char*>(p.klang.proben.data()),
                    static_cast<std::streamsize>(p.klang.proben.size() * sizeof(float)));
-        if (std::count(p.einsaetze.begin(), p.einsaetze.end(), -1.0) > 0) {
+        if (std::count(p.einsaetze.begin(), p.einsaetze.end(), -1.0) > 0 ||
+            std::count(p.anschlaege.begin(), p.anschlaege.end(), -1.0) > 0 ||
+            p.anschlaege.size() != p.nachrichten.size()) {
             ++vermisst;
             std::printf("phrase %zu: %zu notes sent, not each heard, %zu dropouts (%s, %d Hz)\n",
                         i + 1, p.nachrichten.size(), p.luecken, datei.c_str(), p.klang.rate);
             continue;
         }
-        for (size_t k = 0; k < p.einsaetze.size(); ++k) {
-            verzoegerungen.push_back(p.einsaetze[k] - p.nachrichten[k]);
+        for (size_t k = 0; k < p.anschlaege.size(); ++k) {
+            verzoegerungen.push_back(p.anschlaege[k] - p.nachrichten[k]);
             if (k > 0) {
-                abstaende.push_back(p.einsaetze[k] - p.einsaetze[k - 1]);
+                abstaende.push_back(p.anschlaege[k] - p.anschlaege[k - 1]);
+                anstiegsabstaende.push_back(p.einsaetze[k] - p.einsaetze[k - 1]);
             }
         }
     }
@@ -270,7 +330,7 @@ int main(int argc, char** argv) {
         "%s: press -> sound leaving the sink: first press %.1f ms, later presses median "
         "%.1f ms, range %.1f to %.1f ms\n",
         servername, erste, median(warm), kleinster(warm), groesster(warm));
-    std::printf("each phrase's onsets after the press (ms):");
+    std::printf("each phrase's first rises after the press (ms):");
     for (const phrase& p : phrasen) {
         std::printf(" [");
         for (const double e : p.einsaetze) {
@@ -278,16 +338,19 @@ int main(int argc, char** argv) {
         }
         std::printf(" ]");
     }
-    std::printf("\neach note's delay from its message to its sound (ms):");
+    std::printf("\neach note's delay from its message to its note-on in the sound (ms):");
     for (const phrase& p : phrasen) {
         std::printf(" [");
-        for (size_t k = 0; k < p.einsaetze.size() && k < p.nachrichten.size(); ++k) {
-            std::printf(" %.1f", p.einsaetze[k] < 0 ? -1.0 : p.einsaetze[k] - p.nachrichten[k]);
+        for (size_t k = 0; k < p.anschlaege.size() && k < p.nachrichten.size(); ++k) {
+            std::printf(" %.2f", p.anschlaege[k] < 0 ? -1.0 : p.anschlaege[k] - p.nachrichten[k]);
         }
         std::printf(" ]");
     }
-    std::printf("\n%zu note onsets a second after the one before: %.1f to %.1f ms apart\n",
-                abstaende.size(), kleinster(abstaende), groesster(abstaende));
+    std::printf(
+        "\n%zu notes a second after the one before: note-ons %.2f to %.2f ms apart, "
+        "first rises %.1f to %.1f ms apart\n",
+        abstaende.size(), kleinster(abstaende), groesster(abstaende), kleinster(anstiegsabstaende),
+        groesster(anstiegsabstaende));
     std::printf("message -> sound of each note: median %.1f ms, largest deviation %.1f ms\n", mitte,
                 streuung);
     std::printf(
@@ -309,11 +372,11 @@ int main(int argc, char** argv) {
                 servername, nach_ruhe);
     std::printf(
         "| every note's onset vs. its nominal place, a second after the note before it (%s) | "
-        "%.1f ms (largest of %zu; %zu of %zu phrases not heard whole) | within 2 ms |\n",
+        "%.2f ms (largest of %zu; %zu of %zu phrases not heard whole) | within 2 ms |\n",
         servername, groesste_abweichung, abstaende.size(), vermisst, phrasen.size());
     std::printf(
         "| every note's delay from its message to its sound (%s) | %.1f ms (median), "
-        "largest deviation %.1f ms over %zu notes | one constant delay |\n",
+        "largest deviation %.2f ms over %zu notes | one constant delay |\n",
         servername, mitte, streuung, verzoegerungen.size());
     std::printf("| dropouts in the sound of these %zu phrases, quiet machine (%s) | %zu | 0 |\n",
                 phrasen.size(), servername, luecken);
