@@ -4,10 +4,10 @@
 // to its first note message, to its first sound leaving the sink, and for
 // every note of the phrase its onset against its nominal place (a second
 // after the note before it) and against its own message: each note's
-// note-on found to the sample by matching the piano's own rendering of it. The first press
-// of a run (the piano got ready when the window came up), the presses
-// after it, and the first press after the piano came to rest, which is
-// seen at the server: its stream corked. Runs a private sound server,
+// note-on found to the sample by matching the piano's own rendering of
+// it. The first press of a run (the piano got ready when the window came
+// up), the presses after it, and the first press after the piano came to
+// rest, which is seen at the server: its stream corked. Runs a private sound server,
 // PulseAudio or PipeWire (argument "pulseaudio", "pipewire" or
 // "pipewire-vm": see servername.h); needs an X display.
 
