@@ -10,7 +10,9 @@ for programm in timing "sound pulseaudio" "sound pipewire" "sound pipewire-vm" p
     "last pulseaudio" "last pipewire" "last pipewire-vm" "ruhe pulseaudio" "ruhe pipewire" programm; do
     echo "== $programm" >&2
     # shellcheck disable=SC2086 # the program and its argument
-    $bench/$programm | tee /dev/stderr | grep '^|' >> "$zeilen"
+    # Appending: standard error may be a file, which a plain tee would cut
+    # short at each program.
+    $bench/$programm | tee -a /dev/stderr | grep '^|' >> "$zeilen"
 done
 echo
 echo "Measured on $(date -u +%Y-%m-%d): $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/^Mem:/{print $2}') GiB"

@@ -106,6 +106,7 @@ struct phrase {
     std::vector<uhr::time_point> zeiten;  // when each sample of `klang` left the sink
     std::vector<note> noten;
     std::vector<double> anstiege;  // each first rise in `klang` (s)
+    std::vector<bool> getroffen;   // a dropout within 50 ms of each note-on
 };
 
 // Presses "Nächstes Intervall!" (the phrase blocks the press until it
@@ -194,7 +195,10 @@ void anschlaege_finden(phrase& p) {
         allein.proben.insert(allein.proben.end(), v.noten[k].begin(), v.noten[k].end());
         ungefaehr.push_back(p.anstiege[k] - (einsatz_nach(allein, 0.1) - 0.1));
     }
+    const std::vector<double> luecken = klanganalyse::luecken(p.klang);
     for (const double ort : noten_ausrichten(p.klang, ungefaehr, v, 0.01)) {
+        p.getroffen.push_back(std::any_of(luecken.begin(), luecken.end(),
+                                          [&](double l) { return std::abs(l - ort) < 0.05; }));
         const size_t i = p.klang.index(ort);
         p.anschlaege.push_back(
             ort < 0 || i >= p.zeiten.size() ? -1 : millisekunden(p.zeiten[i] - p.druck));
@@ -278,6 +282,7 @@ int main(int argc, char** argv) {
     // note before it, and its delay after its own message, each from its
     // note-on in the sound; the distances of the first rises beside them.
     std::vector<double> warm, nachrichten, verzoegerungen, abstaende, anstiegsabstaende;
+    std::vector<double> getroffene;  // distances from their place of notes near a dropout
     size_t vermisst = 0, luecken = 0;
     for (size_t i = 0; i < phrasen.size(); ++i) {
         phrase& p = phrasen[i];
@@ -306,6 +311,9 @@ int main(int argc, char** argv) {
             if (k > 0) {
                 abstaende.push_back(p.anschlaege[k] - p.anschlaege[k - 1]);
                 anstiegsabstaende.push_back(p.einsaetze[k] - p.einsaetze[k - 1]);
+                if (p.getroffen[k] || p.getroffen[k - 1]) {
+                    getroffene.push_back(abstaende.back() - notenabstand);
+                }
             }
         }
     }
@@ -351,8 +359,12 @@ int main(int argc, char** argv) {
         "first rises %.1f to %.1f ms apart\n",
         abstaende.size(), kleinster(abstaende), groesster(abstaende), kleinster(anstiegsabstaende),
         groesster(anstiegsabstaende));
-    std::printf("message -> sound of each note: median %.1f ms, largest deviation %.1f ms\n", mitte,
-                streuung);
+    std::printf("notes near a dropout, off their place by (ms):");
+    for (const double g : getroffene) {
+        std::printf(" %+.2f", g);
+    }
+    std::printf("\nmessage -> sound of each note: median %.1f ms, largest deviation %.1f ms\n",
+                mitte, streuung);
     std::printf(
         "press -> first note message: first press %.3f ms, later presses median %.3f ms, "
         "largest %.3f ms\n",
@@ -372,8 +384,10 @@ int main(int argc, char** argv) {
                 servername, nach_ruhe);
     std::printf(
         "| every note's onset vs. its nominal place, a second after the note before it (%s) | "
-        "%.2f ms (largest of %zu; %zu of %zu phrases not heard whole) | within 2 ms |\n",
-        servername, groesste_abweichung, abstaende.size(), vermisst, phrasen.size());
+        "%.2f ms (largest of %zu, %zu of them or the note before near a dropout; %zu of %zu "
+        "phrases not heard whole) | within 2 ms |\n",
+        servername, groesste_abweichung, abstaende.size(), getroffene.size(), vermisst,
+        phrasen.size());
     std::printf(
         "| every note's delay from its message to its sound (%s) | %.1f ms (median), "
         "largest deviation %.2f ms over %zu notes | one constant delay |\n",
