@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "bench/vorbild.h"
 #include "midi/midi_nachricht.h"
 #include "piano/eingebauter_synthesizer.h"
 #include "piano/soundfont_auszug.h"
@@ -137,6 +138,23 @@ TEST_F(synthesizer_test, every_note_sounds_at_its_own_sample_whatever_the_blocks
     synth.nachricht(kompas::note_start(64), um(spaet - 0.5));
     rendern(0.5, 300);
     EXPECT_NEAR(erster_klang(spaet), spaet, 0.003);
+}
+
+// The bench finds each note of a recorded phrase by the piano's rendering
+// of it alone: to the sample, a note over a sounding one as well.
+TEST_F(synthesizer_test, the_bench_finds_each_note_on_of_a_phrase_to_its_sample) {
+    // On the synthesizer's own block boundaries, so that each note begins
+    // exactly at its stamp, the second about a second after the first.
+    const double erste = 200.0 * 64 / klang.rate, zweite = erste + 692.0 * 64 / klang.rate;
+    synth.nachricht(kompas::note_start(53), um(erste));
+    synth.nachricht(kompas::note_start(60), um(zweite));
+    rendern(zweite + 0.5, 300);
+    const vorbild v = vorbild_rendern(
+        {{0, 53, kompas::anschlag, 2.0}, {0, 60, kompas::anschlag, 1.0}}, klang.rate);
+    const std::vector<double> orte = noten_ausrichten(klang, {erste + 0.005, zweite - 0.005}, v);
+    ASSERT_EQ(orte.size(), 2u);
+    EXPECT_NEAR(orte[0], erste, 0.5 / klang.rate);
+    EXPECT_NEAR(orte[1], zweite, 0.5 / klang.rate);
 }
 
 TEST_F(synthesizer_test, a_new_output_starts_silent_and_nothing_sent_to_a_dead_one_sounds_later) {
