@@ -7,9 +7,9 @@
 // note-on found to the sample by matching the piano's own rendering of
 // it. The first press of a run (the piano got ready when the window came
 // up), the presses after it, and the first press after the piano came to
-// rest, which is seen at the server: its stream corked. Runs a private sound server,
-// PulseAudio or PipeWire (argument "pulseaudio", "pipewire" or
-// "pipewire-vm": see servername.h); needs an X display.
+// rest, which is seen at the server: its stream corked. Runs a private
+// sound server, PulseAudio or PipeWire (argument "pulseaudio", "pipewire"
+// or "pipewire-vm": see servername.h); needs an X display.
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -121,7 +121,6 @@ phrase druecken(Intervalltrainer& trainer, mithoerer& ohr, messende_plattform& m
 
     phrase p;
     p.druck = vorher;
-    std::vector<int> tasten;
     std::vector<note>& noten = p.noten;
     for (size_t i = 0; i < mess.nachrichten.size(); ++i) {
         const uint32_t n = mess.nachrichten[i].nachricht;
@@ -129,10 +128,9 @@ phrase druecken(Intervalltrainer& trainer, mithoerer& ohr, messende_plattform& m
             continue;
         }
         p.nachrichten.push_back(millisekunden(mess.nachrichten[i].wann - vorher));
-        tasten.push_back(static_cast<int>((n >> 8) & 0x7F));
         // Held until its note-off.
-        note gespielt{static_cast<int>(n & 0x0F), tasten.back(), static_cast<int>((n >> 16) & 0x7F),
-                      3.0};
+        note gespielt{static_cast<int>(n & 0x0F), static_cast<int>((n >> 8) & 0x7F),
+                      static_cast<int>((n >> 16) & 0x7F), 3.0};
         for (size_t j = i + 1; j < mess.nachrichten.size(); ++j) {
             const uint32_t aus = mess.nachrichten[j].nachricht;
             if (((aus & 0xF0) == 0x80 || ((aus & 0xF0) == 0x90 && ((aus >> 16) & 0x7F) == 0)) &&
@@ -164,7 +162,7 @@ phrase druecken(Intervalltrainer& trainer, mithoerer& ohr, messende_plattform& m
         const double einsatz = einsatz_nach(a.klang, static_cast<double>(ab) / a.klang.rate);
         const size_t i = a.klang.index(einsatz);
         if (einsatz < 0 || i >= a.zeiten.size() ||
-            klanganalyse::neue_taste(a.klang, einsatz, 0.3) != tasten[k]) {
+            klanganalyse::neue_taste(a.klang, einsatz, 0.3) != noten[k].taste) {
             p.einsaetze.push_back(-1);
             continue;
         }

@@ -71,16 +71,19 @@ std::vector<double> noten_ausrichten(const klanganalyse::signal& aufnahme,
             orte.push_back(-1);
             continue;
         }
+        // The note's attack; before its note-on it is silent.
+        double energie_n = 0;
+        for (long i = 0; i < nach; ++i) {
+            energie_n += static_cast<double>(n[static_cast<size_t>(i)]) * n[static_cast<size_t>(i)];
+        }
         double beste = -2;
         long ort = grob;
         for (long versatz = -weite; versatz <= weite; ++versatz) {
-            double kreuz = 0, energie_a = 0, energie_n = 0;
+            double kreuz = 0, energie_a = 0;
             for (long i = -vor; i < nach; ++i) {
                 const double a = rest[static_cast<size_t>(grob + versatz + i)];
-                const double b = i < 0 ? 0.0 : n[static_cast<size_t>(i)];
-                kreuz += a * b;
+                kreuz += i < 0 ? 0.0 : a * n[static_cast<size_t>(i)];
                 energie_a += a * a;
-                energie_n += b * b;
             }
             const double aehnlich = kreuz / std::sqrt(std::max(energie_a * energie_n, 1e-30));
             if (aehnlich > beste) {
@@ -90,13 +93,12 @@ std::vector<double> noten_ausrichten(const klanganalyse::signal& aufnahme,
         }
         orte.push_back(static_cast<double>(ort) / aufnahme.rate);
         // The note at the recording's level, taken away where it sounds.
-        double kreuz = 0, energie = 0;
+        double kreuz = 0;
         for (long i = 0; i < nach; ++i) {
             kreuz +=
                 static_cast<double>(rest[static_cast<size_t>(ort + i)]) * n[static_cast<size_t>(i)];
-            energie += static_cast<double>(n[static_cast<size_t>(i)]) * n[static_cast<size_t>(i)];
         }
-        const double pegel = energie > 0 ? kreuz / energie : 0;
+        const double pegel = energie_n > 0 ? kreuz / energie_n : 0;
         for (size_t i = 0; i < n.size() && static_cast<size_t>(ort) + i < rest.size(); ++i) {
             rest[static_cast<size_t>(ort) + i] -= static_cast<float>(pegel * n[i]);
         }
