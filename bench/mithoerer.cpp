@@ -75,6 +75,9 @@ public:
 
     ~pulse_ohr() override {
         pa_threaded_mainloop_lock(schleife_);
+        if (nachfrage_) {
+            pa_threaded_mainloop_get_api(schleife_)->time_free(nachfrage_);
+        }
         if (strom_) {
             pa_stream_set_read_callback(strom_, nullptr, nullptr);
             pa_stream_set_state_callback(strom_, nullptr, nullptr);
@@ -116,12 +119,14 @@ private:
     // A timing report: when the stream's first sample left the sink, on
     // the steady clock. At the report's moment (on the wall clock) the sink
     // had rendered ahead by its latency, and the monitor had passed on all
-    // it rendered up to the stream's write index. The fragments read before
-    // it are placed by the median of the last nine reports, so that each is
-    // placed by reports taken after the server passed it on: a single
-    // report strays by a millisecond or more now and then (the sink's
-    // estimate of its own latency) for two to four reports in a row, where
-    // a rewind of the sink moves every report after it.
+    // it rendered up to the stream's write index. Each fragment is placed
+    // by the median of the first nine reports taken after the server passed
+    // it on: a single report strays by a millisecond or more now and then
+    // (the sink's estimate of its own latency) for two to four reports in a
+    // row, where a rewind of the sink moves every report after it. Reports
+    // from before a rewind would place the fragments after it off by the
+    // rewind (by 4 to 6 ms the first note after an uncork, mixed in at once
+    // by a rewind of the null sink).
     static void bericht(pa_stream* s, int erfolg, void* selbst) {
         auto& o = *static_cast<pulse_ohr*>(selbst);
         o.gefragt_ = false;
@@ -137,13 +142,6 @@ private:
                              static_cast<double>(info->source_usec) / 1e6 -
                              static_cast<double>(info->write_index) / 2 / rate;
         const uhr::time_point bericht_anfang = jetzt + dauer(erste);
-        o.anfaenge_.push_back(bericht_anfang);
-        if (o.anfaenge_.size() > 9) {
-            o.anfaenge_.pop_front();
-        }
-        std::vector<uhr::time_point> reihe(o.anfaenge_.begin(), o.anfaenge_.end());
-        std::nth_element(reihe.begin(), reihe.begin() + reihe.size() / 2, reihe.end());
-        const uhr::time_point anfang = reihe[reihe.size() / 2];
         if (o.erste_da_) {
             o.groesster_sprung_ =
                 std::max(o.groesster_sprung_,
@@ -155,11 +153,47 @@ private:
         const uint64_t geschrieben = static_cast<uint64_t>(info->write_index) / 2;
         while (!o.wartend_.empty() &&
                o.wartend_.front().second + o.wartend_.front().first.size() <= geschrieben) {
-            auto& [proben, position] = o.wartend_.front();
-            o.ohr_.aufnehmen(
-                {anfang + dauer(static_cast<double>(position) / rate), std::move(proben)},
-                position);
+            o.weitergegeben_.push_back(std::move(o.wartend_.front()));
             o.wartend_.pop_front();
+            o.ab_bericht_.push_back(o.anfaenge_.size());
+        }
+        o.anfaenge_.push_back(bericht_anfang);
+        while (!o.weitergegeben_.empty() && o.anfaenge_.size() >= o.ab_bericht_.front() + 9) {
+            std::vector<uhr::time_point> reihe(o.anfaenge_.begin() + o.ab_bericht_.front(),
+                                               o.anfaenge_.begin() + o.ab_bericht_.front() + 9);
+            std::nth_element(reihe.begin(), reihe.begin() + 4, reihe.end());
+            auto& [proben, position] = o.weitergegeben_.front();
+            o.ohr_.aufnehmen(
+                {reihe[4] + dauer(static_cast<double>(position) / rate), std::move(proben)},
+                position);
+            o.weitergegeben_.pop_front();
+            o.ab_bericht_.pop_front();
+        }
+        // A sink that idles passes its sound on seconds apart: the fragments
+        // passed on still get their reports, as often as fragments come
+        // while it plays.
+        if (!o.weitergegeben_.empty()) {
+            const pa_usec_t dann = pa_rtclock_now() + 20'000;
+            if (o.nachfrage_) {
+                pa_context_rttime_restart(o.kontext_, o.nachfrage_, dann);
+            } else {
+                o.nachfrage_ = pa_context_rttime_new(
+                    o.kontext_, dann,
+                    [](pa_mainloop_api*, pa_time_event*, const timeval*, void* selbst) {
+                        static_cast<pulse_ohr*>(selbst)->fragen();
+                    },
+                    &o);
+            }
+        }
+    }
+
+    void fragen() {
+        if (gefragt_) {
+            return;
+        }
+        if (pa_operation* frage = pa_stream_update_timing_info(strom_, bericht, this)) {
+            gefragt_ = true;
+            pa_operation_unref(frage);
         }
     }
 
@@ -181,13 +215,7 @@ private:
             o.position_ += anzahl;  // a hole counts as well
             pa_stream_drop(s);
         }
-        if (!o.gefragt_) {
-            pa_operation* frage = pa_stream_update_timing_info(s, bericht, &o);
-            if (frage) {
-                o.gefragt_ = true;
-                pa_operation_unref(frage);
-            }
-        }
+        o.fragen();
     }
 
     mithoerer& ohr_;
@@ -197,7 +225,12 @@ private:
     uint64_t position_ = 0;  // samples of the stream read so far
     std::deque<std::pair<std::vector<float>, uint64_t>> wartend_;  // samples, position
     bool gefragt_ = false;
-    std::deque<uhr::time_point> anfaenge_;  // the last reports' first samples
+    pa_time_event* nachfrage_ = nullptr;  // asks for a report while fragments wait
+    // Fragments the server passed on, each waiting for nine reports from
+    // the first taken after that on.
+    std::deque<std::pair<std::vector<float>, uint64_t>> weitergegeben_;
+    std::deque<size_t> ab_bericht_;
+    std::vector<uhr::time_point> anfaenge_;  // every report's first sample
     uhr::time_point erste_{};
     bool erste_da_ = false;
     double groesster_sprung_ = 0;  // ms, between two reports
