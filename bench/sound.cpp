@@ -279,13 +279,17 @@ int main(int argc, char** argv) {
     // Every note: its distance from its nominal place, a second after the
     // note before it, and its delay after its own message, each from its
     // note-on in the sound; the distances of the first rises beside them.
-    std::vector<double> warm, nachrichten, verzoegerungen, abstaende, anstiegsabstaende;
+    std::vector<double> warm, warm_angeschlagen, nachrichten, verzoegerungen, abstaende,
+        anstiegsabstaende;
     std::vector<double> getroffene;  // distances from their place of notes near a dropout
     size_t vermisst = 0, luecken = 0;
     for (size_t i = 0; i < phrasen.size(); ++i) {
         phrase& p = phrasen[i];
         anschlaege_finden(p);
         luecken += p.luecken;
+        if (i > 0 && i <= 15 && !p.anschlaege.empty() && p.anschlaege.front() >= 0) {
+            warm_angeschlagen.push_back(p.anschlaege.front());
+        }
         if (i > 0 && i <= 15 && p.bis_zum_klang >= 0) {
             warm.push_back(p.bis_zum_klang);
             nachrichten.push_back(p.bis_zur_nachricht);
@@ -326,6 +330,12 @@ int main(int argc, char** argv) {
     }
     const double erste = phrasen.front().bis_zum_klang;
     const double nach_ruhe = geruht ? phrasen.back().bis_zum_klang : -1;
+    // The same to the first note's note-on: where its sample begins to sound.
+    const auto angeschlagen = [](const phrase& p) {
+        return p.anschlaege.empty() ? -1.0 : p.anschlaege.front();
+    };
+    const double erste_angeschlagen = angeschlagen(phrasen.front());
+    const double nach_ruhe_angeschlagen = geruht ? angeschlagen(phrasen.back()) : -1;
 
     std::printf("recorder: %s\n", ohr.beschreibung().c_str());
     std::printf("sound font: %s\n", soundfont().c_str());
@@ -380,6 +390,10 @@ int main(int argc, char** argv) {
                 erste);
     std::printf("| first press after the piano came to rest (%s) | %.1f ms | 20 ms or less |\n",
                 servername, nach_ruhe);
+    std::printf(
+        "| button press to the first note-on leaving the sink, warm / first of a run / after a "
+        "rest (%s) | %.1f (median) / %.1f / %.1f ms | 10 / 20 / 20 ms |\n",
+        servername, median(warm_angeschlagen), erste_angeschlagen, nach_ruhe_angeschlagen);
     std::printf(
         "| every note's onset vs. its nominal place, a second after the note before it (%s) | "
         "%.2f ms (largest of %zu, %zu of them or the note before near a dropout; %zu of %zu "
