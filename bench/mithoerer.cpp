@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "bench/berichtsmedian.h"
+
 double median(std::vector<double> werte) {
     std::sort(werte.begin(), werte.end());
     return werte.empty() ? 0 : werte[werte.size() / 2];
@@ -119,14 +121,8 @@ private:
     // A timing report: when the stream's first sample left the sink, on
     // the steady clock. At the report's moment (on the wall clock) the sink
     // had rendered ahead by its latency, and the monitor had passed on all
-    // it rendered up to the stream's write index. Each fragment is placed
-    // by the median of the first nine reports taken after the server passed
-    // it on: a single report strays by a millisecond or more now and then
-    // (the sink's estimate of its own latency) for two to four reports in a
-    // row, where a rewind of the sink moves every report after it. Reports
-    // from before a rewind would place the fragments after it off by the
-    // rewind (by 4 to 6 ms the first note after an uncork, mixed in at once
-    // by a rewind of the null sink).
+    // it rendered up to the stream's write index. The fragments are placed
+    // by the reports taken after they were passed on (see berichtsmedian).
     static void bericht(pa_stream* s, int erfolg, void* selbst) {
         auto& o = *static_cast<pulse_ohr*>(selbst);
         o.gefragt_ = false;
@@ -153,26 +149,19 @@ private:
         const uint64_t geschrieben = static_cast<uint64_t>(info->write_index) / 2;
         while (!o.wartend_.empty() &&
                o.wartend_.front().second + o.wartend_.front().first.size() <= geschrieben) {
-            o.weitergegeben_.push_back(std::move(o.wartend_.front()));
+            o.platz_.weitergegeben(std::move(o.wartend_.front()));
             o.wartend_.pop_front();
-            o.ab_bericht_.push_back(o.anfaenge_.size());
         }
-        o.anfaenge_.push_back(bericht_anfang);
-        while (!o.weitergegeben_.empty() && o.anfaenge_.size() >= o.ab_bericht_.front() + 9) {
-            std::vector<uhr::time_point> reihe(o.anfaenge_.begin() + o.ab_bericht_.front(),
-                                               o.anfaenge_.begin() + o.ab_bericht_.front() + 9);
-            std::nth_element(reihe.begin(), reihe.begin() + 4, reihe.end());
-            auto& [proben, position] = o.weitergegeben_.front();
-            o.ohr_.aufnehmen(
-                {reihe[4] + dauer(static_cast<double>(position) / rate), std::move(proben)},
-                position);
-            o.weitergegeben_.pop_front();
-            o.ab_bericht_.pop_front();
-        }
+        o.platz_.bericht(bericht_anfang,
+                         [&o](std::pair<std::vector<float>, uint64_t> f, uhr::time_point anfang) {
+                             o.ohr_.aufnehmen({anfang + dauer(static_cast<double>(f.second) / rate),
+                                               std::move(f.first)},
+                                              f.second);
+                         });
         // A sink that idles passes its sound on seconds apart: the fragments
         // passed on still get their reports, as often as fragments come
         // while it plays.
-        if (!o.weitergegeben_.empty()) {
+        if (o.platz_.wartet()) {
             const pa_usec_t dann = pa_rtclock_now() + 20'000;
             if (o.nachfrage_) {
                 pa_context_rttime_restart(o.kontext_, o.nachfrage_, dann);
@@ -226,11 +215,7 @@ private:
     std::deque<std::pair<std::vector<float>, uint64_t>> wartend_;  // samples, position
     bool gefragt_ = false;
     pa_time_event* nachfrage_ = nullptr;  // asks for a report while fragments wait
-    // Fragments the server passed on, each waiting for nine reports from
-    // the first taken after that on.
-    std::deque<std::pair<std::vector<float>, uint64_t>> weitergegeben_;
-    std::deque<size_t> ab_bericht_;
-    std::vector<uhr::time_point> anfaenge_;  // every report's first sample
+    berichtsmedian<std::pair<std::vector<float>, uint64_t>> platz_;  // passed on, not yet placed
     uhr::time_point erste_{};
     bool erste_da_ = false;
     double groesster_sprung_ = 0;  // ms, between two reports

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "bench/berichtsmedian.h"
 #include "bench/vorbild.h"
 #include "midi/midi_nachricht.h"
 #include "piano/eingebauter_synthesizer.h"
@@ -155,6 +156,35 @@ TEST_F(synthesizer_test, the_bench_finds_each_note_on_of_a_phrase_to_its_sample)
     ASSERT_EQ(orte.size(), 2u);
     EXPECT_NEAR(orte[0], erste, 0.5 / klang.rate);
     EXPECT_NEAR(orte[1], zweite, 0.5 / klang.rate);
+}
+
+// The bench's PulseAudio recorder places each fragment by the reports
+// taken after the server passed it on: a rewind of the sink (a stream mixed
+// in at once as it uncorks) moves every report after it, and the fragments
+// after it must move with them, while a report that strays alone moves none.
+TEST(berichtsmedian, places_each_fragment_by_the_reports_after_it) {
+    const berichtsmedian<int>::zeitpunkt t0{};
+    berichtsmedian<int> platz;
+    std::vector<std::pair<int, berichtsmedian<int>::zeitpunkt>> platziert;
+    for (int bericht = 0; bericht < 30; ++bericht) {
+        if (bericht == 2 || bericht == 13) {
+            platz.weitergegeben(bericht);
+        }
+        // Two reports stray by 1.5 ms; from the twelfth on the sink rewound by 4.6 ms.
+        const auto anfang = bericht == 4 || bericht == 5 ? t0 + std::chrono::microseconds(1500)
+                            : bericht >= 12              ? t0 - std::chrono::microseconds(4600)
+                                                         : t0;
+        platz.bericht(
+            anfang, [&](int f, berichtsmedian<int>::zeitpunkt a) { platziert.emplace_back(f, a); });
+        if (bericht == 9) {
+            EXPECT_TRUE(platziert.empty()) << "placed before nine reports came after it";
+        }
+    }
+    ASSERT_EQ(platziert.size(), 2u);
+    EXPECT_EQ(platziert[0], std::make_pair(2, t0));
+    EXPECT_EQ(platziert[1], std::make_pair(13, t0 - std::chrono::microseconds(4600)))
+        << "placed by reports from before the rewind";
+    EXPECT_FALSE(platz.wartet());
 }
 
 TEST_F(synthesizer_test, a_new_output_starts_silent_and_nothing_sent_to_a_dead_one_sounds_later) {
