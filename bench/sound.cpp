@@ -94,7 +94,7 @@ double einsatz_nach(const klanganalyse::signal& s, double gesendet) {
 
 struct phrase {
     klanganalyse::signal klang;       // what left the sink from the press on
-    size_t luecken = 0;               // dropouts in it
+    std::vector<double> luecken;      // where each dropout in it begins (s)
     double bis_zur_nachricht = -1;    // press to first note message (ms)
     double bis_zum_klang = -1;        // press to first sound (ms)
     std::vector<double> einsaetze;    // each note's first rise after the press (ms)
@@ -150,7 +150,7 @@ phrase druecken(Intervalltrainer& trainer, mithoerer& ohr, messende_plattform& m
     const mithoerer::ausschnitt a = ohr.ab(vorher - std::chrono::milliseconds(500));
     p.klang = a.klang;
     p.zeiten = a.zeiten;
-    p.luecken = klanganalyse::luecken(a.klang).size();
+    p.luecken = klanganalyse::luecken(a.klang);
     // Each note from its message on; it counts as heard when the key that
     // entered there is its key.
     for (size_t k = 0; k < p.nachrichten.size(); ++k) {
@@ -193,9 +193,8 @@ void anschlaege_finden(phrase& p) {
         allein.proben.insert(allein.proben.end(), v.noten[k].begin(), v.noten[k].end());
         ungefaehr.push_back(p.anstiege[k] - (einsatz_nach(allein, 0.1) - 0.1));
     }
-    const std::vector<double> luecken = klanganalyse::luecken(p.klang);
     for (const double ort : noten_ausrichten(p.klang, ungefaehr, v, 0.01)) {
-        p.getroffen.push_back(std::any_of(luecken.begin(), luecken.end(),
+        p.getroffen.push_back(std::any_of(p.luecken.begin(), p.luecken.end(),
                                           [&](double l) { return std::abs(l - ort) < 0.05; }));
         const size_t i = p.klang.index(ort);
         p.anschlaege.push_back(
@@ -286,7 +285,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < phrasen.size(); ++i) {
         phrase& p = phrasen[i];
         anschlaege_finden(p);
-        luecken += p.luecken;
+        luecken += p.luecken.size();
         if (i > 0 && i <= 15 && !p.anschlaege.empty() && p.anschlaege.front() >= 0) {
             warm_angeschlagen.push_back(p.anschlaege.front());
         }
@@ -305,7 +304,7 @@ int main(int argc, char** argv) {
             p.anschlaege.size() != p.nachrichten.size()) {
             ++vermisst;
             std::printf("phrase %zu: %zu notes sent, not each heard, %zu dropouts (%s, %d Hz)\n",
-                        i + 1, p.nachrichten.size(), p.luecken, datei.c_str(), p.klang.rate);
+                        i + 1, p.nachrichten.size(), p.luecken.size(), datei.c_str(), p.klang.rate);
             continue;
         }
         for (size_t k = 0; k < p.anschlaege.size(); ++k) {
