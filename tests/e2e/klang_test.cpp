@@ -10,6 +10,7 @@
 #include "midi/midispieler.h"
 #include "tests/audio/klanganalyse.h"
 #include "tests/e2e/tonserver.h"
+#include "tests/e2e/zeuge.h"
 #include "tests/mitschnitt.h"
 
 // The real platform plays device -1, the built-in piano, into a private sound
@@ -52,6 +53,20 @@ TEST(klang, a_stronger_change_that_is_no_entry_hides_no_entry_near_it) {
     const std::vector<double> nach_luecke = klanganalyse::noteneinsaetze(s);
     ASSERT_EQ(nach_luecke.size(), 2u) << testing::PrintToString(nach_luecke);
     EXPECT_NEAR(nach_luecke[1], 0.83, 0.003);
+}
+
+// A dropout is the machine's when the machine held one core long enough
+// near it, in one stall or in a run of shorter ones; stalls spread over
+// two cores, or far from it, do not explain it.
+TEST(klang, a_dropout_is_the_machines_only_where_it_held_one_core_long_enough) {
+    bezeugte_aufnahme a;
+    a.stockungen[0] = {{1.00, 0.0035}, {1.05, 0.003}, {1.09, 0.0035}, {3.0, 0.012}};
+    a.stockungen[1] = {{2.00, 0.005}};
+    a.stockungen[0].emplace_back(2.03, 0.004);
+    EXPECT_TRUE(a.luecken_erklaert({1.12})) << "10 ms on core 0 in three stalls";
+    EXPECT_TRUE(a.luecken_erklaert({3.1})) << "one stall of 12 ms";
+    EXPECT_FALSE(a.luecken_erklaert({2.05})) << "9 ms, but over two cores";
+    EXPECT_FALSE(a.luecken_erklaert({1.5})) << "too far from the stalls";
 }
 
 TEST(klang, a_phrase_arrives_at_the_sound_server_with_its_pitches_and_timing) {

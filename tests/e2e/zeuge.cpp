@@ -30,10 +30,12 @@ constexpr size_t nachklang = 64;
 constexpr double kurzer_ausfall = 0.02;
 constexpr double abstand_zum_einsatz = 0.1;
 // A thread of ordinary priority that wakes this much later than it asked
-// was held by the machine (a quiet one here: at most 5 ms), long enough to
-// drain much of the program's buffer; a dropout this close to it (seconds,
-// the clocks of recording and thread agreeing to a few hundredths) follows
-// from it.
+// was held by the machine (a quiet one here: at most 5 ms). Held this long
+// in all, on one core, within this close of a dropout (seconds, the clocks
+// of recording and thread agreeing to a few hundredths), the machine could
+// drain much of the program's buffer: the dropout follows from it. A busy
+// host holds a core in runs of shorter stalls as well as in one long one.
+constexpr double kleinste_stockung = 0.003;
 constexpr double stockung = 0.008;
 constexpr double naehe_zur_stockung = 0.15;
 // A server that lost a cycle may take the next from the program's stream
@@ -72,16 +74,16 @@ zeuge::zeuge(const std::string& ordner, const std::map<std::string, std::string>
         if (!CPU_ISSET(kern, &kerne)) {
             continue;
         }
-        waechter_.emplace_back([this] {
+        waechter_.emplace_back([this, kern] {
             using uhr = std::chrono::steady_clock;
             while (!aus_) {
                 const auto vorher = uhr::now();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 const double spaeter =
                     std::chrono::duration<double>(uhr::now() - vorher).count() - 0.001;
-                if (spaeter >= stockung) {
+                if (spaeter >= kleinste_stockung) {
                     const std::lock_guard<std::mutex> sperre(notiz_);
-                    stockungen_.emplace_back(vorher, spaeter);
+                    stockungen_.push_back({vorher, spaeter, kern});
                 }
             }
         });
@@ -141,8 +143,9 @@ zeuge::~zeuge() {
         waechter.join();
     }
     std::ofstream aus(aufnahme_ + ".stockungen");
-    for (const auto& [anfang, laenge] : stockungen_) {
-        aus << std::chrono::duration<double>(ende - anfang).count() << ' ' << laenge << '\n';
+    for (const auto& [anfang, laenge, kern] : stockungen_) {
+        aus << std::chrono::duration<double>(ende - anfang).count() << ' ' << laenge << ' ' << kern
+            << '\n';
     }
 }
 
@@ -169,8 +172,17 @@ bool bezeugte_aufnahme::unbrauchbar() const {
 
 bool bezeugte_aufnahme::luecken_erklaert(const std::vector<double>& luecken) const {
     return std::all_of(luecken.begin(), luecken.end(), [this](double luecke) {
-        return nahe(luecke, stockungen, naehe_zur_stockung, naehe_zur_stockung) ||
-               nahe(luecke, serverausfaelle, 0.0, nach_dem_ausfall);
+        const bool gehalten =
+            std::any_of(stockungen.begin(), stockungen.end(), [luecke](const auto& kern) {
+                double zusammen = 0;
+                for (const auto& stelle : kern.second) {
+                    if (nahe(luecke, {stelle}, naehe_zur_stockung, naehe_zur_stockung)) {
+                        zusammen += stelle.second;
+                    }
+                }
+                return zusammen >= stockung;
+            });
+        return gehalten || nahe(luecke, serverausfaelle, 0.0, nach_dem_ausfall);
     });
 }
 
@@ -184,7 +196,12 @@ std::string bezeugte_aufnahme::stockungsbericht(const std::vector<double>& lueck
         text << "; ";
     }
     text << "the machine held a thread of the test";
-    text << (stockungen.empty() ? " never" : aufzaehlung(stockungen));
+    if (stockungen.empty()) {
+        text << " never";
+    }
+    for (const auto& [kern, stellen] : stockungen) {
+        text << " on core " << kern << ":" << aufzaehlung(stellen);
+    }
     return text.str();
 }
 
@@ -266,8 +283,10 @@ bezeugte_aufnahme bezeugt_lesen(const std::string& datei) {
     std::ifstream stockungen(datei + ".stockungen");
     double vor_dem_ende = 0;
     double laenge = 0;
-    while (stockungen >> vor_dem_ende >> laenge) {
-        a.stockungen.emplace_back(static_cast<double>(proben.size()) / rate - vor_dem_ende, laenge);
+    int kern = 0;
+    while (stockungen >> vor_dem_ende >> laenge >> kern) {
+        a.stockungen[kern].emplace_back(static_cast<double>(proben.size()) / rate - vor_dem_ende,
+                                        laenge);
     }
     a.klang.proben.reserve(proben.size());
     for (const int16_t p : proben) {

@@ -44,7 +44,12 @@ private:
     std::atomic<bool> aus_{false};
     std::thread schreiber_;
     std::mutex notiz_;  // for stockungen_ while the watching threads run
-    std::vector<std::pair<std::chrono::steady_clock::time_point, double>> stockungen_;
+    struct gehalten {
+        std::chrono::steady_clock::time_point anfang;
+        double laenge;
+        int kern;
+    };
+    std::vector<gehalten> stockungen_;
     std::vector<std::thread> waechter_;
 };
 
@@ -56,8 +61,9 @@ struct bezeugte_aufnahme {
     // Where the server lost its mix: start and length in seconds.
     std::vector<std::pair<double, double>> serverausfaelle;
     // Where the machine held a thread of ordinary priority far longer than
-    // it slept: start and length in seconds, on the recording's clock.
-    std::vector<std::pair<double, double>> stockungen;
+    // it slept, on each core: start and length in seconds, on the
+    // recording's clock.
+    std::map<int, std::vector<std::pair<double, double>>> stockungen;  // by core
 
     // True when the server lost a stretch of the mix that could hide or
     // split a note's entry: a long one, or one near an entry. The recording
@@ -65,9 +71,9 @@ struct bezeugte_aufnahme {
     bool unbrauchbar() const;
     // What the server lost, for the test's output.
     std::string bericht() const;
-    // True when each of these dropouts followed a stall of the machine,
-    // long enough to drain the program's buffer, or came with a stretch
-    // the server lost.
+    // True when each of these dropouts came near stalls of the machine on
+    // one core, long enough together to drain the program's buffer, or
+    // with a stretch the server lost.
     bool luecken_erklaert(const std::vector<double>& luecken) const;
     // The dropouts and the machine's stalls, for the test's output (the
     // stalls alone for none: what a timing that failed went through).
