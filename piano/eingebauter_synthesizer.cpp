@@ -137,10 +137,10 @@ bool eingebauter_synthesizer::ausgabe_starten() {
     if (nehmen(server_, rest())) {
         return true;
     }
-    if (server_nativ_ && !server_.weg->hat_gespielt()) {
+    if (wege_.nativ && !server_.weg->hat_gespielt()) {
         // PipeWire answers but plays nothing (no sound device of its own,
         // or frozen since it started): the pulse protocol from now on.
-        pipewire_stumm_ = true;
+        wege_.nativ = nullptr;
         server_neu();
         if (nehmen(server_, rest())) {
             return true;
@@ -173,10 +173,8 @@ bool eingebauter_synthesizer::nehmen(ausgabe& a, std::chrono::milliseconds hoech
 
 void eingebauter_synthesizer::server_neu() {
     server_.weg.reset();
-    server_nativ_ = false;
-    if (!pipewire_stumm_ && wege_.nativ) {
+    if (wege_.nativ) {
         server_ = neue_ausgabe(wege_.nativ);
-        server_nativ_ = server_.weg != nullptr;
     }
     if (!server_.weg) {
         server_ = neue_ausgabe(wege_.server);

@@ -89,6 +89,8 @@ private:
     void klavier_waehlen();
     void schreiben(float* stereo, int frames);
 
+    // The ways still tried: PipeWire's own API drops out for good once it
+    // answered but never played.
     ausgabewege wege_;
     _fluid_hashtable_t* einstellungen_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
@@ -98,8 +100,6 @@ private:
     // The sound server's output, replaced when it goes; ALSA's, made once
     // and kept: its thread opens the device again whenever it is asked.
     ausgabe server_;
-    bool server_nativ_ = false;    // made through PipeWire's own API
-    bool pipewire_stumm_ = false;  // PipeWire's own API never played
     ausgabe alsa_;
     int naechste_nummer_ = 1;
     // Only the active output renders the synthesizer; another one that

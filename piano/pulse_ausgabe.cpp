@@ -144,7 +144,7 @@ private:
                              gefuettert));
     }
     void angelaufen() override { beweis_.beenden(); }
-    int64_t beweis_ab(int64_t) const override { return beweis_.ab_ns(); }
+    std::optional<int64_t> beweis_ab(int64_t) const override { return beweis_.ab_ns(); }
 
     // The loop's own timer ends the wait, so that a server that never
     // answers cannot hold the caller.

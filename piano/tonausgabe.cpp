@@ -2,7 +2,6 @@
 #include "piano/tonausgabe.h"
 
 #include <cmath>
-#include <limits>
 
 #include "midi/warten.h"
 
@@ -67,10 +66,9 @@ void ausgabestand::wechseln(std::initializer_list<tonausgabe::zustand> von,
 lesebeweis::schritt lesebeweis::beginnen(bool strom_bereit, int64_t jetzt_ns,
                                          bool antwort_beweist) {
     antwort_beweist_ = antwort_beweist;
-    fragen_ = true;
-    antworten_ = 0;
+    phase_ = phase::erste_antwort;
     alte_ = offen_;
-    ab_ns_ = strom_bereit ? std::numeric_limits<int64_t>::max() : jetzt_ns;
+    ab_ns_ = strom_bereit ? std::nullopt : std::optional<int64_t>(jetzt_ns);
     return strom_bereit ? schritt::jetzt_fragen : schritt::warten;
 }
 
@@ -80,27 +78,33 @@ lesebeweis::schritt lesebeweis::antwort(bool gueltig, int64_t lesestelle, int64_
         --alte_;
         return schritt::warten;
     }
-    if (!fragen_) {
+    if (!fragt()) {
         return schritt::warten;
     }
     if (!gueltig) {
         return schritt::gleich_fragen;
     }
-    ++antworten_;
-    if (antworten_ == 1) {
-        if (antwort_beweist_) {
+    switch (phase_) {
+        case phase::erste_antwort:
+            if (antwort_beweist_) {
+                ab_ns_ = jetzt_ns;
+                phase_ = phase::bewiesen;
+                return schritt::bewiesen;
+            }
+            phase_ = phase::zweite_antwort;
+            return schritt::jetzt_fragen;
+        case phase::zweite_antwort:
             ab_ns_ = jetzt_ns;
+            lesestelle_ab_ = lesestelle;
+            phase_ = phase::weiter_gelesen;
+            return schritt::gleich_fragen;
+        default:
+            if (lesestelle <= lesestelle_ab_) {
+                return schritt::gleich_fragen;
+            }
+            phase_ = phase::bewiesen;
             return schritt::bewiesen;
-        }
-        return schritt::jetzt_fragen;
     }
-    if (antworten_ == 2) {
-        ab_ns_ = jetzt_ns;
-        lesestelle_ab_ = lesestelle;
-    } else if (lesestelle > lesestelle_ab_) {
-        return schritt::bewiesen;
-    }
-    return schritt::gleich_fragen;
 }
 
 int64_t zeitleiste::block(int64_t gemessen_ns, int frames) {
@@ -161,7 +165,10 @@ bool grundausgabe::belegen(std::chrono::milliseconds hoechstens) {
     ruhe_.belegen();
     const int64_t beginn = steady_ns();
     anlaufen(beginn);
-    const auto bewegt = [this, beginn] { return stand_.bewegt_seit(beweis_ab(beginn)); };
+    const auto bewegt = [this, beginn] {
+        const std::optional<int64_t> ab = beweis_ab(beginn);
+        return ab && stand_.bewegt_seit(*ab);
+    };
     warten(hoechstens, [&] { return stand_.jetzt() == zustand::weg || bewegt(); });
     angelaufen();
     const bool bereit = bewegt();

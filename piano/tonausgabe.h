@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace kompas {
 
@@ -119,19 +120,22 @@ public:
     void gefragt() { ++offen_; }
     // The answer to a question: the read position, or nothing (failed).
     schritt antwort(bool gueltig, int64_t lesestelle, int64_t jetzt_ns);
-    void beenden() { fragen_ = false; }
-    bool fragt() const { return fragen_; }
-    // From when on the server's news counts.
-    int64_t ab_ns() const { return ab_ns_; }
+    void beenden() { phase_ = phase::aus; }
+    bool fragt() const { return phase_ != phase::aus && phase_ != phase::bewiesen; }
+    // From when on the server's news counts; none of it yet.
+    std::optional<int64_t> ab_ns() const { return ab_ns_; }
 
 private:
+    // Where a phrase's proof stands: it waits for the first answer, then
+    // for the second, whose read position the later ones must pass.
+    enum class phase { aus, erste_antwort, zweite_antwort, weiter_gelesen, bewiesen };
+
+    phase phase_ = phase::aus;
     bool antwort_beweist_ = false;
-    bool fragen_ = false;
-    int antworten_ = 0;
     int offen_ = 0;  // questions not yet answered
     int alte_ = 0;   // of those, asked before this phrase
     int64_t lesestelle_ab_ = 0;
-    int64_t ab_ns_ = 0;
+    std::optional<int64_t> ab_ns_;
 };
 
 // When the audio an output writes sounds, kept on one steady line: each
@@ -201,8 +205,9 @@ protected:
     virtual void angelaufen() {}
     // Under the lock, as a phrase ends.
     virtual void abgelaufen() {}
-    // From when on the server's news proves that the sound moves.
-    virtual int64_t beweis_ab(int64_t beginn_ns) const { return beginn_ns; }
+    // From when on the server's news proves that the sound moves; none of
+    // it yet.
+    virtual std::optional<int64_t> beweis_ab(int64_t beginn_ns) const { return beginn_ns; }
 
     klangquelle quelle_;
     const int rate_;

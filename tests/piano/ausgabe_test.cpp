@@ -143,7 +143,7 @@ TEST(lesebeweis, counts_the_read_position_from_the_second_answer_of_each_phrase)
         SCOPED_TRACE(phrase);
         const int64_t t = 1'000'000 * (phrase + 1);
         EXPECT_EQ(beweis.beginnen(true, t), schritt::jetzt_fragen);
-        EXPECT_GT(beweis.ab_ns(), t) << "nothing counts before the second answer";
+        EXPECT_FALSE(beweis.ab_ns()) << "nothing counts before the second answer";
         beweis.gefragt();
         lesestelle += 256;  // the server passes on audio taken before the press
         EXPECT_EQ(beweis.antwort(true, lesestelle, t + 10), schritt::jetzt_fragen);
