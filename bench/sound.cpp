@@ -282,14 +282,19 @@ int main(int argc, char** argv) {
         anstiegsabstaende;
     std::vector<double> getroffene;  // distances from their place of notes near a dropout
     size_t vermisst = 0, luecken = 0;
+    // Press to the first note's note-on: where its sample begins to sound.
+    const auto angeschlagen = [](const phrase& p) {
+        return p.anschlaege.empty() ? -1.0 : p.anschlaege.front();
+    };
     for (size_t i = 0; i < phrasen.size(); ++i) {
         phrase& p = phrasen[i];
         anschlaege_finden(p);
         luecken += p.luecken.size();
-        if (i > 0 && i <= 15 && !p.anschlaege.empty() && p.anschlaege.front() >= 0) {
-            warm_angeschlagen.push_back(p.anschlaege.front());
+        const bool ist_warm = i > 0 && i <= 15;
+        if (ist_warm && angeschlagen(p) >= 0) {
+            warm_angeschlagen.push_back(angeschlagen(p));
         }
-        if (i > 0 && i <= 15 && p.bis_zum_klang >= 0) {
+        if (ist_warm && p.bis_zum_klang >= 0) {
             warm.push_back(p.bis_zum_klang);
             nachrichten.push_back(p.bis_zur_nachricht);
         }
@@ -329,10 +334,6 @@ int main(int argc, char** argv) {
     }
     const double erste = phrasen.front().bis_zum_klang;
     const double nach_ruhe = geruht ? phrasen.back().bis_zum_klang : -1;
-    // The same to the first note's note-on: where its sample begins to sound.
-    const auto angeschlagen = [](const phrase& p) {
-        return p.anschlaege.empty() ? -1.0 : p.anschlaege.front();
-    };
     const double erste_angeschlagen = angeschlagen(phrasen.front());
     const double nach_ruhe_angeschlagen = geruht ? angeschlagen(phrasen.back()) : -1;
 

@@ -44,12 +44,14 @@ constexpr double nach_dem_ausfall = 0.02;
 
 using strecken = std::vector<std::pair<double, double>>;  // start and length (s)
 
-// True when `zeit` lies within one of the stretches, widened by `vorher`
-// before it and `nachher` after it.
+// True when `zeit` lies within the stretch, widened by `vorher` before it
+// and `nachher` after it; or within one of the stretches.
+bool nahe(double zeit, const std::pair<double, double>& s, double vorher, double nachher) {
+    return zeit > s.first - vorher && zeit < s.first + s.second + nachher;
+}
 bool nahe(double zeit, const strecken& stellen, double vorher, double nachher) {
-    return std::any_of(stellen.begin(), stellen.end(), [=](const auto& s) {
-        return zeit > s.first - vorher && zeit < s.first + s.second + nachher;
-    });
+    return std::any_of(stellen.begin(), stellen.end(),
+                       [=](const auto& s) { return nahe(zeit, s, vorher, nachher); });
 }
 
 std::string aufzaehlung(const strecken& stellen) {
@@ -176,7 +178,7 @@ bool bezeugte_aufnahme::luecken_erklaert(const std::vector<double>& luecken) con
             std::any_of(stockungen.begin(), stockungen.end(), [luecke](const auto& kern) {
                 double zusammen = 0;
                 for (const auto& stelle : kern.second) {
-                    if (nahe(luecke, {stelle}, naehe_zur_stockung, naehe_zur_stockung)) {
+                    if (nahe(luecke, stelle, naehe_zur_stockung, naehe_zur_stockung)) {
                         zusammen += stelle.second;
                     }
                 }
