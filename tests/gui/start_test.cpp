@@ -133,14 +133,15 @@ std::vector<std::vector<unsigned char>> marken_zeichnen() {
     haken->SetValue(true);
     unbestimmt->Set3StateValue(wxCHK_UNDETERMINED);
     knopf->SetValue(true);
+    const std::initializer_list<wxWindow*> knoepfe{leer, haken, unbestimmt, knopf};
     auto* spalte = new wxBoxSizer(wxVERTICAL);
-    for (wxWindow* w : std::initializer_list<wxWindow*>{leer, haken, unbestimmt, knopf}) {
+    for (wxWindow* w : knoepfe) {
         spalte->Add(w);
     }
     rahmen->SetSizerAndFit(spalte);
     rahmen->Show();
     std::vector<std::vector<unsigned char>> bilder;
-    for (wxWindow* w : std::initializer_list<wxWindow*>{leer, haken, unbestimmt, knopf}) {
+    for (wxWindow* w : knoepfe) {
         bilder.push_back(pixel(*w));
     }
     rahmen->Destroy();

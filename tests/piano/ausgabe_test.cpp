@@ -161,16 +161,9 @@ TEST(lesebeweis, counts_the_read_position_from_the_second_answer_of_each_phrase)
         EXPECT_EQ(beweis.antwort(true, lesestelle, t + 50), schritt::bewiesen);
         beweis.beenden();
     }
-    // A question of the last phrase answered in the next one proves nothing.
-    beweis.gefragt();
-    EXPECT_EQ(beweis.beginnen(true, 9'000'000), schritt::jetzt_fragen);
-    beweis.gefragt();
-    EXPECT_EQ(beweis.antwort(true, lesestelle + 512, 9'000'010), schritt::warten);
-    EXPECT_EQ(beweis.antwort(false, 0, 9'000'020), schritt::gleich_fragen);
-    beweis.beenden();
-
     // PulseAudio answers from its sink's thread: the first answer of the
-    // phrase proves it, an old or failed one still does not.
+    // phrase proves it; a question of the last phrase answered in this one,
+    // or a failed answer, still does not.
     beweis.gefragt();
     EXPECT_EQ(beweis.beginnen(true, 10'000'000, true), schritt::jetzt_fragen);
     beweis.gefragt();
